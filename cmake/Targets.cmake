@@ -1,0 +1,18 @@
+# Helpers shared by the folders' CMakeLists.
+
+# The runtime is copied into every package: user-interface code is built for size,
+# decoders for speed (call ts_speed_sources on those files).
+function(ts_size_optimized target)
+  target_compile_options(${target} PRIVATE $<$<CONFIG:Release>:-Os>)
+endfunction()
+
+function(ts_speed_sources)
+  set_source_files_properties(${ARGN} DIRECTORY ${CMAKE_SOURCE_DIR} PROPERTIES COMPILE_OPTIONS "-O2")
+endfunction()
+
+# Every portable-core library registers itself here so tests can link "all of the core".
+add_library(ts_core INTERFACE)
+function(ts_add_core_library name)
+  add_library(${name} STATIC ${ARGN})
+  target_link_libraries(ts_core INTERFACE ${name})
+endfunction()

@@ -1,0 +1,82 @@
+// The operating-system layer: every file and process operation of the portable core goes
+// through here. Paths are 8-bit strings with backslash separators; the POSIX build maps
+// each backslash to '/', so the same logic and tests run natively.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace os {
+
+constexpr uint32_t kInvalidAttributes = 0xFFFFFFFFu;
+constexpr uint32_t kAttrReadOnly = 0x01;
+constexpr uint32_t kAttrHidden = 0x02;
+constexpr uint32_t kAttrSystem = 0x04;
+constexpr uint32_t kAttrDirectory = 0x10;
+constexpr uint32_t kAttrArchive = 0x20;
+constexpr uint32_t kAttrNormal = 0x80;
+
+enum class Share { DenyNone, DenyWrite, Exclusive };
+enum class SeekOrigin { Begin = 0, Current = 1, End = 2 };
+
+// An open file handle; move-only, closed by the destructor.
+class File {
+public:
+    File() = default;
+    ~File();
+    File(File&& other) noexcept;
+    File& operator=(File&& other) noexcept;
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+
+    // Existing file for reading. Raises EFOpenError naming the file.
+    static File OpenRead(const std::string& path, Share share);
+    // Existing file for reading and writing. Raises EFOpenError.
+    static File OpenReadWrite(const std::string& path, Share share);
+    // New or truncated file for reading and writing, shared with nobody. Raises EFCreateError.
+    static File Create(const std::string& path);
+
+    bool IsOpen() const noexcept { return handle_ != kNoHandle; }
+    size_t Read(void* buffer, size_t count);          // bytes delivered; 0 at the end
+    size_t Write(const void* buffer, size_t count);   // bytes taken
+    int64_t Seek(int64_t offset, SeekOrigin origin);  // new position, -1 on failure
+    int64_t Size();
+    bool SetLastWriteTimeDos(uint32_t dosDateTime);   // MS-DOS packed local time
+    void Close() noexcept;
+
+private:
+    static constexpr intptr_t kNoHandle = -1;
+    explicit File(intptr_t handle) : handle_(handle) {}
+    intptr_t handle_ = kNoHandle;
+};
+
+bool RemoveFile(const std::string& path);
+bool RenameFile(const std::string& from, const std::string& to);   // fails when `to` exists
+bool MoveReplacing(const std::string& from, const std::string& to);  // moves over an existing `to`
+bool FileExists(const std::string& path);                          // a file, not a folder
+bool DirectoryExists(const std::string& path);
+uint32_t GetAttributes(const std::string& path);                   // kInvalidAttributes if none
+bool SetAttributes(const std::string& path, uint32_t attributes);
+bool GetLastWriteTimeDos(const std::string& path, uint32_t& dosDateTime);
+bool MakeDirectory(const std::string& path);                       // one level
+bool SetCurrentDir(const std::string& path);
+std::string CurrentDir();
+// Free bytes available to the caller on drive `drive` (1 = A:, 0 = current drive), -1 if unknown.
+int64_t FreeBytes(int drive);
+
+std::string TempPath();  // the system temporary folder, with its final backslash
+// Makes a new empty, uniquely named file prefix+hex+".tmp" in `folder`; empty on failure.
+std::string MakeTempFile(const std::string& folder, const std::string& prefix);
+uint32_t LastError();
+std::string ErrorText(uint32_t code);  // the system's text for an error code
+
+std::string ExeName();       // full path of the running program's file
+uint8_t HeaderByte(int n);   // byte n (1-based) of the running module as mapped in memory
+std::string WindowsDirectory();  // empty when unknown
+uint32_t TickCount();
+void Relinquish();       // give up the rest of the time slice (a zero-length sleep)
+
+// The path as the host file system spells it.
+std::string NativePath(const std::string& path);
+
+}  // namespace os
