@@ -3,6 +3,9 @@
 # The runtime is copied into every package: user-interface code is built for size,
 # decoders for speed (call ts_speed_sources on those files).
 function(ts_size_optimized target)
+  if(NOT TARGET ${target})
+    return()
+  endif()
   target_compile_options(${target} PRIVATE $<$<CONFIG:Release>:-Os>)
 endfunction()
 
