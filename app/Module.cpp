@@ -1,4 +1,19 @@
-// Program entry of the self-extracting package.
+// Program entry of the self-extracting package: the application object, the main window
+// (whose creation loads the package) and the message loop.
 #include <windows.h>
 
-int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) { return 0; }
+#include "platform/ui/Application.h"
+#include "window/Main.h"
+
+using ui::Application;
+
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+    Application.Initialize();
+    Application.SetTitle("Trovesmith");
+    {
+        TMainForm mainForm;
+        mainForm.Create();
+        Application.Run();
+    }
+    return 0;
+}

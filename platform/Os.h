@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace os {
 
@@ -59,6 +60,12 @@ uint32_t GetAttributes(const std::string& path);                   // kInvalidAt
 bool SetAttributes(const std::string& path, uint32_t attributes);
 bool GetLastWriteTimeDos(const std::string& path, uint32_t& dosDateTime);
 bool MakeDirectory(const std::string& path);                       // one level
+struct DirEntry {
+    std::string name;
+    bool isDirectory;
+};
+// The entries of a folder without "." and "..", sorted by name (byte order).
+std::vector<DirEntry> ListDirectory(const std::string& path);
 bool SetCurrentDir(const std::string& path);
 std::string CurrentDir();
 // Free bytes available to the caller on drive `drive` (1 = A:, 0 = current drive), -1 if unknown.

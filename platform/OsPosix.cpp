@@ -1,7 +1,9 @@
 // POSIX implementation of the operating-system layer, for the native build and its tests.
 #include "platform/Os.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <dirent.h>
 #include <climits>
 #include <cstring>
 #include <ctime>
@@ -190,6 +192,21 @@ bool GetLastWriteTimeDos(const std::string& path, uint32_t& dosDateTime) {
 }
 
 bool MakeDirectory(const std::string& path) { return ::mkdir(NativePath(path).c_str(), 0755) == 0; }
+
+std::vector<DirEntry> ListDirectory(const std::string& path) {
+    std::vector<DirEntry> entries;
+    std::string folder = NativePath(path);
+    DIR* dir = opendir(folder.c_str());
+    if (!dir) return entries;
+    while (dirent* e = readdir(dir)) {
+        std::string name = e->d_name;
+        if (name == "." || name == "..") continue;
+        entries.push_back({name, DirectoryExists(folder + "/" + name)});
+    }
+    closedir(dir);
+    std::sort(entries.begin(), entries.end(), [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
+    return entries;
+}
 
 bool SetCurrentDir(const std::string& path) { return !path.empty() && ::chdir(NativePath(path).c_str()) == 0; }
 

@@ -1,0 +1,61 @@
+// On-disk layout of an archive: a 21-byte archive header, then member entries back to back,
+// each a 25-byte member header, the name and the stored data. Integers are little-endian.
+#pragma once
+#include <cstdint>
+#include <string>
+
+namespace archive_format {
+
+constexpr char kMagic[5] = {0x53, 0x50, 0x49, 0x53, 0x1A};
+constexpr int kArchiveHeaderSize = 21;
+constexpr int kMemberHeaderSize = 25;
+constexpr uint8_t kSingleArchiveType = 1;
+
+// Method numbers and their identifiers.
+constexpr int kMethodStored = 0;
+constexpr int kMethodRle = 1;
+constexpr int kMethodLzh = 2;
+constexpr int kMethodCustom = 3;
+inline const char* const kMethodIds[4] = {"NON", "RLE", "LZH", "CUS"};
+
+struct ArchiveHeader {
+    char magic[5];
+    char compressId[3];
+    int32_t totalSize;
+    uint8_t archiveType;
+    // 8 reserved bytes follow
+};
+
+struct MemberHeader {
+    int16_t nameLength;
+    uint32_t fileDate;  // MS-DOS packed local date and time
+    int16_t attributes;
+    int32_t expandedSize;
+    int32_t storedSize;
+    uint8_t method;
+    uint32_t checksum;
+    int32_t lockWord;  // locked when greater than zero
+};
+
+inline uint32_t GetU32(const unsigned char* p) {
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+           static_cast<uint32_t>(p[3]) << 24;
+}
+inline uint16_t GetU16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+inline void PutU32(std::string& out, uint32_t v) {
+    for (int i = 0; i < 4; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+inline void PutU16(std::string& out, uint16_t v) {
+    out += static_cast<char>(v & 0xFF);
+    out += static_cast<char>(v >> 8);
+}
+
+ArchiveHeader DecodeArchiveHeader(const unsigned char (&raw)[kArchiveHeaderSize]);
+MemberHeader DecodeMemberHeader(const unsigned char (&raw)[kMemberHeaderSize]);
+std::string EncodeArchiveHeader(const std::string& compressId, int32_t totalSize, uint8_t archiveType);
+std::string EncodeMemberHeader(const MemberHeader& header);
+
+// The byte sum of the expanded data, modulo 2^32.
+uint32_t ByteSum(const std::string& data);
+
+}  // namespace archive_format

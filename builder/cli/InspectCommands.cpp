@@ -1,0 +1,130 @@
+// sections, section, list, expand.
+#include <memory>
+
+#include "archive/Archive.h"
+#include "builder/cli/Commands.h"
+#include "payload/ExeMod.h"
+#include "platform/Os.h"
+#include "platform/StringList.h"
+
+namespace {
+
+void ExpectCount(const Arguments& args, size_t count) {
+    if (args.size() != count) throw ECommandLineError("wrong number of arguments");
+}
+
+void PrintLine(std::FILE* out, const std::string& text) {
+    std::fwrite(text.data(), 1, text.size(), out);
+    std::fputc('\n', out);
+}
+
+bool IsAbsolute(const std::string& path) {
+    return (!path.empty() && (path[0] == '\\' || path[0] == '/')) || (path.size() >= 2 && path[1] == ':');
+}
+
+std::string Absolute(const std::string& path) {
+    if (IsAbsolute(path)) return path;
+    std::string here = os::CurrentDir();
+    if (!here.empty() && here.back() != '\\' && here.back() != '/') here += '\\';
+    return here + path;
+}
+
+// The folders of a member's relative path, outermost first ("a\b\c.txt": a, a\b).
+std::vector<std::string> FolderLevels(const std::string& name) {
+    std::vector<std::string> levels;
+    for (size_t i = 0; i < name.size(); ++i)
+        if (name[i] == '\\' || name[i] == '/') levels.push_back(name.substr(0, i));
+    return levels;
+}
+
+// An archive from elsewhere must not write outside the folder it is expanded into.
+void RefuseUnsafeName(const std::string& name) {
+    bool unsafe = IsAbsolute(name) || name.find(':') != std::string::npos;
+    size_t from = 0;
+    while (!unsafe && from <= name.size()) {
+        size_t to = name.find_first_of("\\/", from);
+        if (to == std::string::npos) to = name.size();
+        std::string part = name.substr(from, to - from);
+        if (part == ".." || (part.empty() && to < name.size())) unsafe = true;
+        from = to + 1;
+    }
+    if (unsafe) throw EUnsafeMemberPath("Member path leaves the target folder: \"" + name + "\"");
+}
+
+}  // namespace
+
+void SectionsCommand(const Arguments& args, std::FILE* out) {
+    ExpectCount(args, 1);
+    TSectionImage image(ReadWholeFile(args[0]));
+    const int32_t count = image.SectionCount();
+    PrintLine(out, std::to_string(count));
+    for (int32_t n = 1; n <= count; ++n) PrintLine(out, image.SectionName(n));
+}
+
+void SectionCommand(const Arguments& args, std::FILE*) {
+    ExpectCount(args, 3);
+    TSectionImage image(ReadWholeFile(args[0]));
+    std::string data = image.ReadSection(args[1]);
+    if (data.empty()) throw ECommandLineError("no data in section \"" + args[1] + "\" (missing, unclosed or empty)");
+    WriteBytesToFile(data, args[2]);
+}
+
+void ListCommand(const Arguments& args, std::FILE* out) {
+    ExpectCount(args, 1);
+    TArchive archive;
+    TStringList members;
+    archive.ListArchiveFiles(args[0], members);
+    for (int i = 0; i < members.Count(); ++i) {
+        const auto* info = static_cast<const TArchiveMemberInfo*>(members.Objects(i));
+        PrintLine(out, members[i] + '\t' + std::to_string(info->HeaderOffset) + '\t' +
+                           std::to_string(info->ExpandedSize) + '\t' + std::to_string(info->StoredSize) + '\t' +
+                           std::to_string(info->Method) + '\t' + std::to_string(info->Checksum) + '\t' +
+                           (info->Locked ? "1" : "0"));
+    }
+}
+
+void ExpandCommand(const Arguments& args, std::FILE* out) {
+    if (args.size() < 2) throw ECommandLineError("wrong number of arguments");
+    const std::string archivePath = Absolute(args[0]);
+    const std::string folder = args[1];
+    TArchive archive;
+    archive.ExceptionOnFileError = true;
+    TStringList only;
+    bool selecting = false;
+    for (size_t i = 2; i < args.size(); ++i) {
+        if (selecting) {
+            only.Add(args[i]);
+        } else if (args[i] == "--key" && i + 1 < args.size()) {
+            try {
+                archive.Key = static_cast<uint32_t>(std::stoll(args[++i], nullptr, 0));
+            } catch (const std::exception&) {
+                throw ECommandLineError("--key needs a number: \"" + args[i] + "\"");
+            }
+        } else if (args[i] == "--only") {
+            selecting = true;
+        } else {
+            throw ECommandLineError("unknown option \"" + args[i] + "\"");
+        }
+    }
+
+    // Header, type and identifier first: stop at the first member before anything is written.
+    TArchive headerCheck;
+    headerCheck.OnCheckFile = [](std::string& path, TCProcessMode) { path = "*"; };
+    headerCheck.ExpandArchiveFiles(archivePath, nullptr);
+
+    TStringList members;
+    archive.ListArchiveFiles(archivePath, members);
+    TStringList selection;
+    for (int i = 0; i < members.Count(); ++i) {
+        if (selecting && only.IndexOf(members[i]) < 0) continue;
+        RefuseUnsafeName(members[i]);
+        selection.Add(members[i]);
+    }
+    if (!os::SetCurrentDir(folder))
+        throw EInOutError("Cannot make \"" + folder + "\" the current folder. " + os::ErrorText(os::LastError()));
+    for (int i = 0; i < selection.Count(); ++i)
+        for (const std::string& level : FolderLevels(selection[i]))
+            if (!os::DirectoryExists(level)) os::MakeDirectory(level);
+    archive.ExpandArchiveFiles(archivePath, &selection);
+    for (int i = 0; i < selection.Count(); ++i) PrintLine(out, selection[i]);
+}

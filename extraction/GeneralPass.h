@@ -1,0 +1,16 @@
+// The package password dialog: the run sets ExpectedPassword and shows it modally; 1 means
+// the password was typed, 2 that the extraction is cancelled. Windows only.
+#pragma once
+#include <string>
+
+#include "platform/ui/Controls.h"
+#include "platform/ui/Form.h"
+
+class TGeneralPassForm : public ui::TForm {
+public:
+    explicit TGeneralPassForm(ui::TForm* owner);
+
+    std::string ExpectedPassword;
+
+    ui::TEdit& editPass() const { return Control<ui::TEdit>("editPass"); }
+};

@@ -1,0 +1,17 @@
+// The per-file password dialog: the run sets ExpectedPassword and lblFName and shows it
+// modally; 1 means the password was typed, 2 that the file is to be skipped. Windows only.
+#pragma once
+#include <string>
+
+#include "platform/ui/Controls.h"
+#include "platform/ui/Form.h"
+
+class TPasswordForm : public ui::TForm {
+public:
+    explicit TPasswordForm(ui::TForm* owner);
+
+    std::string ExpectedPassword;
+
+    ui::TLabel& lblFName() const { return Control<ui::TLabel>("lblFName"); }
+    ui::TEdit& editPass() const { return Control<ui::TEdit>("editPass"); }
+};

@@ -1,0 +1,36 @@
+// The shortcut step at the end of an extraction run: the package's shortcut list and the
+// links each of its records asks for.
+#pragma once
+#include <string>
+#include <vector>
+
+class TCustomShellLink;
+
+// One record of the shortcut list: four lines.
+struct TShortcutRecord {
+    std::string Target;    // usually below <root>
+    std::string Location;  // holds "Desktop" and/or "Start Menu Programs", in any case
+    std::string Group;     // folder below the Start menu's Programs folder
+    std::string LinkName;  // the link file is this name + ".lnk"
+    bool operator==(const TShortcutRecord&) const = default;
+};
+
+// The records of a shortcut list. Lines end at LF or CR LF, a byte 26 ends the text, the
+// end is looked for before each record only, and a record cut short gets empty lines.
+std::vector<TShortcutRecord> ParseShortcutList(const std::string& text);
+
+// The records of the shortcut list file `path`; raises EFOpenError when it cannot be read.
+std::vector<TShortcutRecord> ReadShortcutList(const std::string& path);
+
+// False when a group or link name from a package could put the link outside the user's
+// Desktop or Programs folder: a ".." component, a colon, a leading backslash, or a link
+// name that is more than a file name.
+bool IsSafeLinkPlace(const std::string& group, const std::string& linkName);
+
+// Makes the desktop link, then the Programs link, that `location` asks for, pointing at
+// `target` with <root> mapped onto `destFolder`. Reports nothing itself.
+void CreateShortcut(const std::string& target, const std::string& location, const std::string& group,
+                    const std::string& linkName, const std::string& destFolder, TCustomShellLink& link);
+
+// Every record of the shortcut list file `listPath`, in file order.
+void CreateShortcuts(const std::string& listPath, const std::string& destFolder, TCustomShellLink& link);

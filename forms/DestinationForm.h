@@ -1,0 +1,5 @@
+// The stored form of the destination dialog.
+#pragma once
+#include "platform/ui/FormDescription.h"
+
+extern const ui::FormDescription DestinationFormDescription;

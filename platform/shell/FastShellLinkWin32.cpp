@@ -1,0 +1,121 @@
+#include "platform/shell/FastShellLink.h"
+
+#include <windows.h>
+#include <objbase.h>
+#include <shlobj.h>
+#include <shobjidl.h>
+
+#include <cstdio>
+
+#include "platform/Exceptions.h"
+#include "platform/Os.h"
+
+namespace {
+
+// Joins the thread's apartment for the life of one call; the program may already have
+// done so, in which case this only balances the count.
+class ComApartment {
+public:
+    ComApartment() : joined_(SUCCEEDED(CoInitialize(nullptr))) {}
+    ~ComApartment() {
+        if (joined_) CoUninitialize();
+    }
+    ComApartment(const ComApartment&) = delete;
+    ComApartment& operator=(const ComApartment&) = delete;
+
+private:
+    bool joined_;
+};
+
+template <class Interface>
+class ComRef {
+public:
+    ComRef() = default;
+    ~ComRef() {
+        if (pointer_) pointer_->Release();
+    }
+    ComRef(const ComRef&) = delete;
+    ComRef& operator=(const ComRef&) = delete;
+    void** Receive() { return reinterpret_cast<void**>(&pointer_); }
+    Interface* operator->() const { return pointer_; }
+
+private:
+    Interface* pointer_ = nullptr;
+};
+
+[[noreturn]] void RaiseOleError(HRESULT result) {
+    std::string text = os::ErrorText(static_cast<uint32_t>(result));
+    if (text.empty()) {
+        char code[32];
+        std::snprintf(code, sizeof code, "OLE error %08lX", static_cast<unsigned long>(result));
+        text = code;
+    }
+    throw Exception(text);
+}
+
+int CsidlOf(TShellFolder folder) {
+    switch (folder) {
+        case sfStartMenu: return CSIDL_STARTMENU;
+        case sfProgramsMenu: return CSIDL_PROGRAMS;
+        case sfStartup: return CSIDL_STARTUP;
+        case sfMyDocuments: return CSIDL_PERSONAL;
+        case sfSendTo: return CSIDL_SENDTO;
+        case sfDesktop: break;
+    }
+    return CSIDL_DESKTOPDIRECTORY;
+}
+
+int ShowCommandOf(TRunAs runAs) {
+    switch (runAs) {
+        case raMinimized: return SW_SHOWMINNOACTIVE;
+        case raMaximized: return SW_SHOWMAXIMIZED;
+        case raNormal: break;
+    }
+    return SW_SHOWNORMAL;
+}
+
+std::wstring Wide(const std::string& text) {
+    int length = MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, nullptr, 0);
+    if (length <= 0) return {};
+    std::wstring wide(static_cast<size_t>(length), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, wide.data(), length);
+    wide.resize(static_cast<size_t>(length - 1));
+    return wide;
+}
+
+}  // namespace
+
+std::string TFastShellLink::ShellFolderPath(TShellFolder folder, bool create) {
+    char path[MAX_PATH] = {};
+    const int csidl = CsidlOf(folder) | (create ? CSIDL_FLAG_CREATE : 0);
+    if (SHGetFolderPathA(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, path) != S_OK) return {};
+    return path;
+}
+
+void TFastShellLink::CreateLink() {
+    ComApartment apartment;
+    ComRef<IShellLinkA> link;
+    HRESULT result = CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
+                                      link.Receive());
+    if (FAILED(result)) RaiseOleError(result);
+    ComRef<IPersistFile> file;
+    result = link->QueryInterface(IID_IPersistFile, file.Receive());
+    if (FAILED(result)) RaiseOleError(result);
+
+    // A target that does not exist yet is still recorded (the call then says S_FALSE).
+    link->SetPath(LinkTarget.c_str());
+    link->SetWorkingDirectory(WorkingDirectory.c_str());
+    link->SetArguments(ParamString.c_str());
+    // Saved as 0 unless set, which some shells read as "hidden".
+    link->SetShowCmd(ShowCommandOf(RunAs));
+
+    const std::string shellFolder = ShellFolderPath(CreateIn.ShellFolder, CreateIn.CreatePath);
+    // Without the user's folder the link would land relative to the current drive.
+    if (shellFolder.empty()) return;
+    const std::string folder = LinkFolder(shellFolder, CreateIn.Subfolder);
+    if (CreateIn.CreatePath) {
+        const std::string withoutBackslash = folder.substr(0, folder.size() - 1);
+        SHCreateDirectoryExA(nullptr, withoutBackslash.c_str(), nullptr);
+    }
+    file->Save(Wide(folder + LinkName + ".lnk").c_str(), TRUE);
+}

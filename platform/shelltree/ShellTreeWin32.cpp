@@ -1,0 +1,323 @@
+#include "platform/shelltree/ShellTree.h"
+
+#include <windows.h>
+#include <commctrl.h>
+#include <shlobj.h>
+#include <shlwapi.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "platform/Exceptions.h"
+
+namespace {
+
+struct PidlFree {
+    void operator()(ITEMIDLIST* pidl) const { CoTaskMemFree(pidl); }
+};
+using TPidl = std::unique_ptr<ITEMIDLIST, PidlFree>;
+
+template <class T>
+class TComPtr {
+public:
+    TComPtr() = default;
+    ~TComPtr() { Reset(); }
+    TComPtr(const TComPtr&) = delete;
+    TComPtr& operator=(const TComPtr&) = delete;
+    T* operator->() const { return p_; }
+    T* Get() const { return p_; }
+    T** Out() {
+        Reset();
+        return &p_;
+    }
+    void Reset() {
+        if (p_) p_->Release();
+        p_ = nullptr;
+    }
+
+private:
+    T* p_ = nullptr;
+};
+
+// COM for this thread while a tree lives; balanced even when COM was already on.
+class TComScope {
+public:
+    TComScope() : ok_(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) {}
+    ~TComScope() {
+        if (ok_) CoUninitialize();
+    }
+    TComScope(const TComScope&) = delete;
+    TComScope& operator=(const TComScope&) = delete;
+
+private:
+    bool ok_;
+};
+
+// One folder in the tree; the tree item's lParam points to it.
+struct Node {
+    TPidl absolute;     // from the desktop
+    bool listed = false;  // children inserted
+};
+
+struct Entry {
+    std::string name;
+    TPidl absolute;
+    bool hasSubfolders;
+};
+
+const char kClassName[] = "TsShellTree";
+constexpr int kTreeId = 1;
+constexpr int kIndent = 19;  // pixels at 96 dpi
+
+struct Icons {
+    int normal = 0, open = 0, overlay = 0;
+};
+
+Icons IconsOf(const ITEMIDLIST* pidl) {
+    Icons icons;
+    SHFILEINFOA info{};
+    const UINT common = SHGFI_PIDL | SHGFI_SYSICONINDEX | SHGFI_SMALLICON;
+    if (SHGetFileInfoA(reinterpret_cast<LPCSTR>(pidl), 0, &info, sizeof info, common | SHGFI_OVERLAYINDEX)) {
+        icons.normal = info.iIcon & 0x00FFFFFF;
+        icons.overlay = (info.iIcon >> 24) & 0xFF;
+    }
+    if (SHGetFileInfoA(reinterpret_cast<LPCSTR>(pidl), 0, &info, sizeof info, common | SHGFI_OPENICON))
+        icons.open = info.iIcon;
+    else
+        icons.open = icons.normal;
+    return icons;
+}
+
+std::string DisplayName(IShellFolder* folder, const ITEMIDLIST* child) {
+    STRRET name{};
+    char text[MAX_PATH] = "";
+    if (SUCCEEDED(folder->GetDisplayNameOf(child, SHGDN_INFOLDER, &name)))
+        StrRetToBufA(&name, child, text, sizeof text);
+    return text;
+}
+
+bool NameBefore(const Entry& a, const Entry& b) {
+    return CompareStringA(LOCALE_USER_DEFAULT, NORM_IGNORECASE, a.name.c_str(), -1, b.name.c_str(), -1) ==
+           CSTR_LESS_THAN;
+}
+
+}  // namespace
+
+struct TShellTree::Impl {
+    TComScope com;  // first in, last out: every COM pointer below goes before it
+    TShellTree* owner;
+    TComPtr<IShellFolder> desktop;
+    std::vector<std::unique_ptr<Node>> nodes;
+    HWND container = nullptr;
+    HWND tree = nullptr;
+
+    explicit Impl(TShellTree* o) : owner(o) {}
+
+    ~Impl() {
+        owner = nullptr;  // the tree view reports its items' removal; nobody is listening now
+        if (container && IsWindow(container)) DestroyWindow(container);
+    }
+
+    static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+        if (message == WM_NCCREATE) {
+            auto* create = reinterpret_cast<CREATESTRUCTA*>(lParam);
+            SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+        }
+        auto* self = reinterpret_cast<Impl*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+        if (self) {
+            LRESULT result = 0;
+            if (self->Handle(message, wParam, lParam, result)) return result;
+            if (message == WM_NCDESTROY) {
+                SetWindowLongPtrA(window, GWLP_USERDATA, 0);
+                self->container = nullptr;
+                self->tree = nullptr;
+            }
+        }
+        return DefWindowProcA(window, message, wParam, lParam);
+    }
+
+    bool Handle(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+        switch (message) {
+            case WM_SIZE:
+                if (tree) MoveWindow(tree, 0, 0, LOWORD(lParam), HIWORD(lParam), TRUE);
+                return true;
+            case WM_SETFOCUS:
+                if (tree) SetFocus(tree);
+                return true;
+            case WM_SETFONT:
+                if (tree) SendMessageA(tree, WM_SETFONT, wParam, lParam);
+                return true;
+            case WM_NOTIFY:
+                return Notify(*reinterpret_cast<NMHDR*>(lParam), result);
+        }
+        return false;
+    }
+
+    bool Notify(const NMHDR& header, LRESULT& result) {
+        if (header.hwndFrom != tree) return false;
+        const auto& change = reinterpret_cast<const NMTREEVIEWA&>(header);
+        switch (header.code) {
+            case TVN_ITEMEXPANDINGA:
+            case TVN_ITEMEXPANDINGW:
+                if (change.action & TVE_EXPAND) List(change.itemNew.hItem, NodeOf(change.itemNew.lParam));
+                result = FALSE;
+                return true;
+            case TVN_SELCHANGEDA:
+            case TVN_SELCHANGEDW:
+                // The system's control is below us: nothing may be thrown back into it.
+                try {
+                    if (owner && owner->OnChange) owner->OnChange();
+                } catch (...) {
+                }
+                return true;
+        }
+        return false;
+    }
+
+    static Node* NodeOf(LPARAM lParam) { return reinterpret_cast<Node*>(lParam); }
+
+    HTREEITEM Insert(HTREEITEM parent, const std::string& name, TPidl absolute, bool hasSubfolders) {
+        Icons icons = IconsOf(absolute.get());
+        nodes.push_back(std::make_unique<Node>());
+        Node* node = nodes.back().get();
+        node->absolute = std::move(absolute);
+        TVINSERTSTRUCTA insert{};
+        insert.hParent = parent;
+        insert.hInsertAfter = TVI_LAST;
+        TVITEMA& item = insert.item;
+        item.mask = TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_CHILDREN | TVIF_PARAM | TVIF_STATE;
+        item.pszText = const_cast<char*>(name.c_str());
+        item.iImage = icons.normal;
+        item.iSelectedImage = icons.open;
+        item.cChildren = hasSubfolders ? 1 : 0;
+        item.lParam = reinterpret_cast<LPARAM>(node);
+        item.state = INDEXTOOVERLAYMASK(icons.overlay);
+        item.stateMask = TVIS_OVERLAYMASK;
+        return reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&insert)));
+    }
+
+    // Inserts the subfolders of `node` below `item`, the first time it is opened.
+    void List(HTREEITEM item, Node* node) {
+        if (!node || node->listed) return;
+        node->listed = true;
+        HCURSOR previous = SetCursor(LoadCursor(nullptr, IDC_WAIT));
+        std::vector<Entry> entries = Subfolders(node->absolute.get());
+        std::sort(entries.begin(), entries.end(), NameBefore);
+        for (Entry& entry : entries) Insert(item, entry.name, std::move(entry.absolute), entry.hasSubfolders);
+        if (entries.empty()) {
+            TVITEMA change{};
+            change.mask = TVIF_CHILDREN;
+            change.hItem = item;
+            change.cChildren = 0;
+            SendMessageA(tree, TVM_SETITEMA, 0, reinterpret_cast<LPARAM>(&change));
+        }
+        SetCursor(previous);
+    }
+
+    std::vector<Entry> Subfolders(const ITEMIDLIST* absolute) {
+        std::vector<Entry> entries;
+        TComPtr<IShellFolder> bound;
+        IShellFolder* folder = desktop.Get();
+        if (absolute->mkid.cb != 0) {
+            if (FAILED(desktop->BindToObject(absolute, nullptr, IID_IShellFolder,
+                                             reinterpret_cast<void**>(bound.Out()))) ||
+                !bound.Get())
+                return entries;
+            folder = bound.Get();
+        }
+        TComPtr<IEnumIDList> items;
+        // The shell may ask the user about a drive without a medium: the tree is the owner.
+        if (folder->EnumObjects(container, SHCONTF_FOLDERS, items.Out()) != S_OK || !items.Get()) return entries;
+        ITEMIDLIST* next = nullptr;
+        while (items->Next(1, &next, nullptr) == S_OK) {
+            TPidl child(next);
+            const ITEMIDLIST* children[] = {child.get()};
+            SFGAOF attributes = SFGAO_FOLDER | SFGAO_HASSUBFOLDER | SFGAO_STREAM;
+            if (FAILED(folder->GetAttributesOf(1, children, &attributes))) continue;
+            // Archives that the shell browses like folders are files to us.
+            if (!(attributes & SFGAO_FOLDER) || (attributes & SFGAO_STREAM)) continue;
+            TPidl combined(ILCombine(absolute, child.get()));
+            if (!combined) continue;
+            entries.push_back({DisplayName(folder, child.get()), std::move(combined),
+                               (attributes & SFGAO_HASSUBFOLDER) != 0});
+        }
+        return entries;
+    }
+
+    Node* Selected() const {
+        if (!tree) return nullptr;
+        auto item = reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CARET, 0));
+        if (!item) return nullptr;
+        TVITEMA query{};
+        query.mask = TVIF_PARAM;
+        query.hItem = item;
+        if (!SendMessageA(tree, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&query))) return nullptr;
+        return NodeOf(query.lParam);
+    }
+};
+
+TShellTree::TShellTree(HWND__* parent, int controlId, int left, int top, int width, int height)
+    : impl_(std::make_unique<Impl>(this)) {
+    HINSTANCE instance = GetModuleHandleA(nullptr);
+    WNDCLASSEXA windowClass{};
+    windowClass.cbSize = sizeof windowClass;
+    if (!GetClassInfoExA(instance, kClassName, &windowClass)) {
+        windowClass = WNDCLASSEXA{};
+        windowClass.cbSize = sizeof windowClass;
+        windowClass.lpfnWndProc = Impl::WindowProc;
+        windowClass.hInstance = instance;
+        windowClass.hCursor = LoadCursor(nullptr, IDC_ARROW);
+        windowClass.lpszClassName = kClassName;
+        RegisterClassExA(&windowClass);
+    }
+    if (FAILED(SHGetDesktopFolder(impl_->desktop.Out())) || !impl_->desktop.Get())
+        throw Exception("The shell's desktop folder cannot be opened.");
+    ITEMIDLIST* root = nullptr;
+    if (FAILED(SHGetSpecialFolderLocation(nullptr, CSIDL_DESKTOP, &root)) || !root)
+        throw Exception("The shell's desktop folder cannot be opened.");
+    TPidl rootPidl(root);
+
+    impl_->container = CreateWindowExA(WS_EX_CONTROLPARENT, kClassName, "", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN,
+                                       left, top, width, height, parent,
+                                       reinterpret_cast<HMENU>(static_cast<INT_PTR>(controlId)), instance, impl_.get());
+    if (!impl_->container) throw Exception("The folder tree cannot be created.");
+    impl_->tree = CreateWindowExA(WS_EX_CLIENTEDGE, WC_TREEVIEWA, "",
+                                  WS_CHILD | WS_VISIBLE | WS_TABSTOP | TVS_HASBUTTONS | TVS_HASLINES |
+                                      TVS_LINESATROOT | TVS_SHOWSELALWAYS | TVS_DISABLEDRAGDROP,
+                                  0, 0, width, height, impl_->container,
+                                  reinterpret_cast<HMENU>(static_cast<INT_PTR>(kTreeId)), instance, nullptr);
+    if (!impl_->tree) throw Exception("The folder tree cannot be created.");
+
+    SHFILEINFOA info{};
+    auto images = reinterpret_cast<HIMAGELIST>(
+        SHGetFileInfoA(reinterpret_cast<LPCSTR>(root), 0, &info, sizeof info, SHGFI_PIDL | SHGFI_SYSICONINDEX | SHGFI_SMALLICON));
+    // The system's image list is shared by every program: the tree view never destroys it.
+    if (images) SendMessageA(impl_->tree, TVM_SETIMAGELIST, TVSIL_NORMAL, reinterpret_cast<LPARAM>(images));
+    HDC screen = GetDC(nullptr);
+    int dpi = screen ? GetDeviceCaps(screen, LOGPIXELSY) : 96;
+    if (screen) ReleaseDC(nullptr, screen);
+    SendMessageA(impl_->tree, TVM_SETINDENT, MulDiv(kIndent, dpi, 96), 0);
+
+    std::string rootName;
+    if (SHGetFileInfoA(reinterpret_cast<LPCSTR>(root), 0, &info, sizeof info, SHGFI_PIDL | SHGFI_DISPLAYNAME))
+        rootName = info.szDisplayName;
+    HTREEITEM rootItem = impl_->Insert(TVI_ROOT, rootName, std::move(rootPidl), true);
+    SendMessageA(impl_->tree, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(rootItem));
+    SendMessageA(impl_->tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(rootItem));
+}
+
+TShellTree::~TShellTree() = default;
+
+HWND__* TShellTree::Handle() const { return impl_->container; }
+HWND__* TShellTree::TreeHandle() const { return impl_->tree; }
+
+void TShellTree::SetBounds(int left, int top, int width, int height) {
+    if (impl_->container) MoveWindow(impl_->container, left, top, width, height, TRUE);
+}
+
+std::string TShellTree::Path() const {
+    Node* node = impl_->Selected();
+    char path[MAX_PATH] = "";
+    if (!node || !SHGetPathFromIDListA(node->absolute.get(), path)) return "";
+    return path;
+}

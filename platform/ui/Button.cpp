@@ -1,0 +1,95 @@
+#include "platform/ui/Controls.h"
+
+#include <cstdint>
+#include <vector>
+#include "platform/ui/Form.h"
+
+namespace ui {
+namespace {
+
+const char* StockGlyph(ButtonKind kind) {
+    switch (kind) {
+    case ButtonKind::Ok: return "GLYPH_OK";
+    case ButtonKind::Cancel: return "GLYPH_CANCEL";
+    case ButtonKind::Help: return "GLYPH_HELP";
+    default: return nullptr;
+    }
+}
+
+}  // namespace
+
+TButton::~TButton() {
+    DestroyHandle();
+    if (glyphs_) ImageList_Destroy(glyphs_);
+}
+
+bool TButton::IsDefault() const { return description_ && (description_->options & optDefault); }
+bool TButton::IsCancel() const { return description_ && (description_->options & optCancel); }
+
+void TButton::CreateHandle(HWND parentWindow, int id) {
+    CreateSystem(0, "BUTTON", description_->caption ? description_->caption : "",
+                 WS_CHILD | WS_TABSTOP | WS_CLIPSIBLINGS | (visible_ ? WS_VISIBLE : 0) |
+                     (IsDefault() ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON),
+                 Scale(left_), Scale(top_), Scale(width_), Scale(height_), parentWindow,
+                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)));
+    const char* glyph = description_->picture ? description_->picture : StockGlyph(description_->buttonKind);
+    if (description_->kind == ControlKind::GlyphButton && glyph) LoadGlyph(glyph);
+}
+
+// The glyph holds the normal and the disabled image side by side, with the colour of its
+// bottom-left pixel as the transparent colour. The button's image list has one image per
+// button state, 32-bit with an alpha channel.
+void TButton::LoadGlyph(const char* resourceName) {
+    TPicture glyph;
+    glyph.LoadFromResource(resourceName);
+    int size = glyph.Height();
+    glyphs_ = ImageList_Create(size, size, ILC_COLOR32, 6, 0);
+    if (!glyphs_) return;
+    BITMAPINFO format = {};
+    format.bmiHeader = {sizeof(BITMAPINFOHEADER), glyph.Width(), -size, 1, 32, BI_RGB};
+    std::vector<uint32_t> pixels(static_cast<size_t>(glyph.Width()) * size);
+    HDC screen = GetDC(nullptr);
+    GetDIBits(screen, glyph.Handle(), 0, size, pixels.data(), &format, DIB_RGB_COLORS);
+    uint32_t transparent = pixels[static_cast<size_t>(size - 1) * glyph.Width()] & 0xFFFFFF;
+    HBITMAP halves[2];
+    for (int half = 0; half < 2; ++half) {
+        BITMAPINFO imageFormat = {};
+        imageFormat.bmiHeader = {sizeof(BITMAPINFOHEADER), size, -size, 1, 32, BI_RGB};
+        void* bits = nullptr;
+        halves[half] = CreateDIBSection(screen, &imageFormat, DIB_RGB_COLORS, &bits, nullptr, 0);
+        auto* target = static_cast<uint32_t*>(bits);
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x) {
+                uint32_t pixel = pixels[static_cast<size_t>(y) * glyph.Width() + half * size + x] & 0xFFFFFF;
+                target[y * size + x] = pixel == transparent ? 0 : (pixel | 0xFF000000u);
+            }
+    }
+    ReleaseDC(nullptr, screen);
+    const int order[6] = {0, 0, 0, 1, 0, 0};  // normal, hot, pressed, disabled, defaulted, stylus hot
+    for (int state : order) ImageList_Add(glyphs_, halves[state], nullptr);
+    DeleteObject(halves[0]);
+    DeleteObject(halves[1]);
+    BUTTON_IMAGELIST list = {glyphs_, {4, 0, 0, 0}, BUTTON_IMAGELIST_ALIGN_LEFT};
+    SendMessageA(Handle(), BCM_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(&list));
+}
+
+void TButton::Click() {
+    if (description_ && description_->modalResult && form_) form_->SetModalResult(description_->modalResult);
+    if (OnClick) OnClick(this);
+}
+
+bool TButton::Reflected(UINT message, WPARAM wParam, LPARAM, LRESULT& result) {
+    if (message == WM_COMMAND && HIWORD(wParam) == BN_CLICKED) {
+        Click();
+        result = 0;
+        return true;
+    }
+    if (message == WM_CTLCOLORBTN) {
+        SetDCBrushColor(reinterpret_cast<HDC>(wParam), ToColorRef(BackColor()));
+        result = reinterpret_cast<LRESULT>(GetStockObject(DC_BRUSH));
+        return true;
+    }
+    return false;
+}
+
+}  // namespace ui

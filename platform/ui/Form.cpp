@@ -1,0 +1,316 @@
+#include "platform/ui/Form.h"
+
+#include <algorithm>
+
+#include "platform/ui/Application.h"
+#include "platform/ui/Controls.h"
+
+namespace ui {
+namespace {
+
+constexpr int kFirstControlId = 1000;
+
+template <class Function>
+Function SystemFunction(const char* name) {
+    return reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("user32.dll"), name)));
+}
+
+int SystemDpi() {
+    static auto getDpiForSystem = SystemFunction<UINT(WINAPI*)()>("GetDpiForSystem");
+    if (getDpiForSystem) return static_cast<int>(getDpiForSystem());
+    HDC screen = GetDC(nullptr);
+    int dpi = GetDeviceCaps(screen, LOGPIXELSX);
+    ReleaseDC(nullptr, screen);
+    return dpi;
+}
+
+}  // namespace
+
+TForm::TForm(const FormDescription& description, TForm* owner) : formDescription_(description), owner_(owner) {
+    form_ = this;
+}
+
+TForm::~TForm() { Destroy(); }
+
+void TForm::Bind(const std::string& name, TNotifyEvent handler) { handlers_[name] = std::move(handler); }
+void TForm::BindText(const std::string& name, TTextEvent handler) { textHandlers_[name] = std::move(handler); }
+
+std::unique_ptr<TControl> TForm::MakeControl(ControlKind kind) {
+    switch (kind) {
+    case ControlKind::Panel: return std::make_unique<TPanel>();
+    case ControlKind::Label: return std::make_unique<TLabel>();
+    case ControlKind::GlyphButton:
+    case ControlKind::Button: return std::make_unique<TButton>();
+    case ControlKind::Image: return std::make_unique<TImage>();
+    case ControlKind::Shape: return std::make_unique<TShape>();
+    case ControlKind::Bevel: return std::make_unique<TBevel>();
+    case ControlKind::Edit: return std::make_unique<TEdit>();
+    case ControlKind::ListView: return std::make_unique<TListView>();
+    case ControlKind::ProgressBar: return std::make_unique<TProgressBar>();
+    case ControlKind::RichText: return std::make_unique<TRichView>();
+    case ControlKind::Host: return std::make_unique<THost>();
+    }
+    throw Exception("Unknown control kind.");
+}
+
+TControl* TForm::FindControl(const std::string& name) const {
+    for (const auto& control : controls_)
+        if (control->Name() == name) return control.get();
+    return nullptr;
+}
+
+void TForm::CreateHandle(HWND parentWindow, int) {
+    DWORD style = WS_CLIPCHILDREN | WS_CAPTION | WS_SYSMENU;
+    DWORD exStyle = WS_EX_CONTROLPARENT;
+    if (formDescription_.border == BorderStyle::Sizeable)
+        style |= WS_OVERLAPPEDWINDOW;
+    else {
+        style |= WS_POPUP | DS_MODALFRAME;
+        exStyle |= WS_EX_DLGMODALFRAME;
+    }
+    int width = Scale(formDescription_.width), height = Scale(formDescription_.height);
+    if (formDescription_.clientSize) {
+        RECT frame = {0, 0, width, height};
+        AdjustWindowRectEx(&frame, style, FALSE, exStyle);
+        width = frame.right - frame.left;
+        height = frame.bottom - frame.top;
+    }
+    CreateOwn(exStyle, formDescription_.caption, style, CW_USEDEFAULT, CW_USEDEFAULT, width, height, parentWindow,
+              nullptr);
+    RECT frame;
+    GetWindowRect(Handle(), &frame);
+    width_ = MulDiv(frame.right - frame.left, 96, dpi_);
+    height_ = MulDiv(frame.bottom - frame.top, 96, dpi_);
+}
+
+void TForm::Create() {
+    Application.AddForm(this);
+    name_ = formDescription_.name;
+    font_.Assign(formDescription_.font);
+    color_ = formDescription_.color;
+    dpi_ = SystemDpi();
+    CreateHandle(owner_ ? owner_->Handle() : nullptr, 0);
+    layoutWidth_ = ClientWidth();
+    layoutHeight_ = ClientHeight();
+    for (int i = 0; i < formDescription_.controlCount; ++i) {
+        const ControlDescription& description = formDescription_.controls[i];
+        TControl* parent = description.parent ? FindControl(description.parent) : this;
+        if (!parent) throw Exception(std::string("No parent ") + description.parent + " in form " + name_ + ".");
+        controls_.push_back(MakeControl(description.kind));
+        TControl& control = *controls_.back();
+        control.Create(*this, parent, description, kFirstControlId + i);
+        if (description.align != Align::None) {
+            parent->Realign();
+            control.layoutWidth_ = control.ClientWidth();
+            control.layoutHeight_ = control.ClientHeight();
+        }
+        auto bind = [&](const char* handler, TNotifyEvent& event) {
+            if (!handler) return;
+            auto found = handlers_.find(handler);
+            if (found == handlers_.end()) throw Exception(std::string("Handler ") + handler + " is not bound.");
+            event = found->second;
+        };
+        bind(description.onClick, control.OnClick);
+        bind(description.onMouseEnter, control.OnMouseEnter);
+        bind(description.onMouseLeave, control.OnMouseLeave);
+        if (description.onUrlClick) {
+            auto found = textHandlers_.find(description.onUrlClick);
+            if (found == textHandlers_.end())
+                throw Exception(std::string("Handler ") + description.onUrlClick + " is not bound.");
+            if (auto* rich = dynamic_cast<TRichView*>(&control)) rich->OnURLClick = found->second;
+        }
+    }
+    // As in the stored forms, graphic controls listed later lie above those listed earlier.
+    for (const auto& control : controls_)
+        if (control->IsGraphic())
+            SetWindowPos(control->Handle(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    UpdateIcon();
+    try {
+        Fire(formDescription_.onCreate);
+    } catch (const std::exception& error) {
+        Application.ShowException(error);
+    }
+}
+
+void TForm::Destroy() {
+    if (destroyed_) return;
+    destroyed_ = true;
+    try {
+        if (Handle()) Fire(formDescription_.onDestroy);
+    } catch (...) {
+    }
+    DestroyHandle();
+    controls_.clear();
+    children_.clear();
+    Application.RemoveForm(this);
+}
+
+void TForm::Fire(const char* handlerName) {
+    if (!handlerName) return;
+    auto found = handlers_.find(handlerName);
+    if (found != handlers_.end() && found->second) found->second(this);
+}
+
+int TForm::ClientWidth() const {
+    if (!Handle()) return width_;
+    RECT client;
+    GetClientRect(Handle(), &client);
+    return MulDiv(client.right, 96, dpi_);
+}
+
+int TForm::ClientHeight() const {
+    if (!Handle()) return height_;
+    RECT client;
+    GetClientRect(Handle(), &client);
+    return MulDiv(client.bottom, 96, dpi_);
+}
+
+void TForm::SetBounds(int left, int top, int width, int height) {
+    width = std::max(width, formDescription_.minWidth);
+    height = std::max(height, formDescription_.minHeight);
+    left_ = left;
+    top_ = top;
+    width_ = width;
+    height_ = height;
+    if (Handle())
+        SetWindowPos(Handle(), nullptr, 0, 0, Scale(width), Scale(height), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void TForm::SetWindowState(WindowState state) {
+    state_ = state;
+    if (Handle() && IsWindowVisible(Handle()))
+        ShowWindow(Handle(), state == WindowState::Maximized ? SW_MAXIMIZE : SW_RESTORE);
+}
+
+int TForm::TextWidth(const std::string& text) {
+    TFont measuring;
+    measuring.Assign(FontDescription{font_.Name().c_str(), font_.Height(), font_.Style(), font_.FontColor()});
+    HDC screen = GetDC(nullptr);
+    HGDIOBJ old = SelectObject(screen, measuring.Handle(96));
+    SIZE size = {};
+    GetTextExtentPoint32A(screen, text.c_str(), static_cast<int>(text.size()), &size);
+    SelectObject(screen, old);
+    ReleaseDC(nullptr, screen);
+    return size.cx;
+}
+
+void TForm::ApplyPosition() {
+    if (formDescription_.position != Position::ScreenCenter) return;
+    RECT frame;
+    GetWindowRect(Handle(), &frame);
+    int width = frame.right - frame.left, height = frame.bottom - frame.top;
+    int x = (GetSystemMetrics(SM_CXSCREEN) - width) / 2, y = (GetSystemMetrics(SM_CYSCREEN) - height) / 2;
+    SetWindowPos(Handle(), nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void TForm::Show() {
+    if (!shownOnce_) {
+        shownOnce_ = true;
+        ApplyPosition();
+    }
+    Fire(formDescription_.onShow);
+    ShowWindow(Handle(), state_ == WindowState::Maximized ? SW_SHOWMAXIMIZED : SW_SHOW);
+    visible_ = true;
+    SetForegroundWindow(Handle());
+    UpdateWindow(Handle());
+}
+
+void TForm::Hide() {
+    if (Handle()) ShowWindow(Handle(), SW_HIDE);
+    visible_ = false;
+}
+
+int TForm::ShowModal() {
+    std::vector<HWND> disabled;
+    for (HWND window : Application.TopLevelWindows())
+        if (window != Handle() && IsWindowEnabled(window)) {
+            EnableWindow(window, FALSE);
+            disabled.push_back(window);
+        }
+    modal_ = true;
+    modalResult_ = mrNone;
+    Show();
+    while (modalResult_ == mrNone && Application.HandleOneMessage(true)) {
+    }
+    for (HWND window : disabled) EnableWindow(window, TRUE);
+    Hide();
+    modal_ = false;
+    if (owner_ && owner_->Handle()) SetActiveWindow(owner_->Handle());
+    return modalResult_;
+}
+
+void TForm::Close() {
+    if (modal_) {
+        if (modalResult_ == mrNone) modalResult_ = mrCancel;
+        return;
+    }
+    Hide();
+    if (Application.MainForm() == this) Application.Terminate();
+}
+
+void TForm::UpdateIcon() {
+    if (!Handle()) return;
+    HICON icon = Application.Icon();
+    SendMessageA(Handle(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
+    SendMessageA(Handle(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
+}
+
+void TForm::PressDefault(bool cancel) {
+    for (const auto& control : controls_) {
+        auto* button = dynamic_cast<TButton*>(control.get());
+        if (!button || !(cancel ? button->IsCancel() : button->IsDefault())) continue;
+        if (IsWindowVisible(button->Handle()) && IsWindowEnabled(button->Handle())) button->Click();
+        return;
+    }
+}
+
+LRESULT TForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_CLOSE:
+        Close();
+        return 0;
+    case WM_ERASEBKGND: {
+        RECT client;
+        GetClientRect(Handle(), &client);
+        HBRUSH brush = CreateSolidBrush(ToColorRef(BackColor()));
+        FillRect(reinterpret_cast<HDC>(wParam), &client, brush);
+        DeleteObject(brush);
+        return 1;
+    }
+    case WM_SIZE:
+        if (!controls_.empty()) Realign();
+        Fire(formDescription_.onResize);
+        return 0;
+    case WM_GETMINMAXINFO: {
+        auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
+        info->ptMinTrackSize.x = std::max<LONG>(info->ptMinTrackSize.x, Scale(formDescription_.minWidth));
+        info->ptMinTrackSize.y = std::max<LONG>(info->ptMinTrackSize.y, Scale(formDescription_.minHeight));
+        return 0;
+    }
+    case WM_DPICHANGED: {
+        dpi_ = HIWORD(wParam);
+        auto* suggested = reinterpret_cast<RECT*>(lParam);
+        for (TControl* child : children_) child->UpdateScale();
+        SetWindowPos(Handle(), nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
+                     suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+        return 0;
+    }
+    case DM_GETDEFID:
+        for (const auto& control : controls_) {
+            auto* button = dynamic_cast<TButton*>(control.get());
+            if (button && button->IsDefault() && IsWindowVisible(button->Handle()))
+                return MAKELONG(GetDlgCtrlID(button->Handle()), DC_HASDEFID);
+        }
+        return 0;
+    case WM_COMMAND:
+        if (!FromHandle(reinterpret_cast<HWND>(lParam))) {
+            if (LOWORD(wParam) == IDCANCEL) PressDefault(true);
+            if (LOWORD(wParam) == IDOK) PressDefault(false);
+            return 0;
+        }
+        break;
+    }
+    return TControl::HandleMessage(message, wParam, lParam);
+}
+
+}  // namespace ui

@@ -1,0 +1,86 @@
+// A form: a top-level window built from its stored description, with its controls, the
+// keyboard interface of a dialog (Tab, Enter for the default button, Esc for the cancel
+// button), a minimum size, modal and modeless showing, and per-monitor dpi scaling.
+#pragma once
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/Exceptions.h"
+#include "platform/ui/Control.h"
+
+namespace ui {
+
+constexpr int mrNone = 0;
+constexpr int mrOk = 1;
+constexpr int mrCancel = 2;
+
+enum class WindowState { Normal, Maximized };
+
+using TTextEvent = std::function<void(TControl* sender, const std::string& text)>;
+
+class TForm : public TControl {
+public:
+    explicit TForm(const FormDescription& description, TForm* owner = nullptr);
+    ~TForm() override;
+
+    // Handlers are bound by the names the description uses, before Create.
+    void Bind(const std::string& name, TNotifyEvent handler);
+    void BindText(const std::string& name, TTextEvent handler);
+    // Builds the window and its controls (hidden) and runs the creation handler; an
+    // exception from that handler is shown in the error box and the form stays.
+    void Create();
+    // Runs the destruction handler (exceptions swallowed) and destroys the window.
+    void Destroy();
+
+    TControl* FindControl(const std::string& name) const;
+    template <class T>
+    T& Control(const std::string& name) const {
+        auto* control = dynamic_cast<T*>(FindControl(name));
+        if (!control) throw Exception("No control " + name + " of that kind in form " + Name() + ".");
+        return *control;
+    }
+
+    int Dpi() const { return dpi_; }
+    int ClientWidth() const override;
+    int ClientHeight() const override;
+    void SetBounds(int left, int top, int width, int height) override;  // outer size at 96 dpi
+    WindowState State() const { return state_; }
+    void SetWindowState(WindowState state);
+    // Width of a text in the form's font, in pixels at 96 dpi.
+    int TextWidth(const std::string& text);
+
+    void Show();
+    int ShowModal();
+    void Hide();
+    void Close();
+    int ModalResult() const { return modalResult_; }
+    void SetModalResult(int result) { modalResult_ = result; }
+    void UpdateIcon();
+    // A command that IsDialogMessage sends for Enter or Esc.
+    void PressDefault(bool cancel);
+
+protected:
+    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+    void CreateHandle(HWND parentWindow, int id) override;
+    void Fire(const char* handlerName);
+
+private:
+    std::unique_ptr<TControl> MakeControl(ControlKind kind);
+    void ApplyPosition();
+
+    const FormDescription& formDescription_;
+    TForm* owner_;
+    std::map<std::string, TNotifyEvent> handlers_;
+    std::map<std::string, TTextEvent> textHandlers_;
+    std::vector<std::unique_ptr<TControl>> controls_;
+    int dpi_ = 96;
+    int modalResult_ = mrNone;
+    bool modal_ = false;
+    bool shownOnce_ = false;
+    bool destroyed_ = false;
+    WindowState state_ = WindowState::Normal;
+};
+
+}  // namespace ui

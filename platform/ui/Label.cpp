@@ -1,0 +1,60 @@
+#include "platform/ui/Controls.h"
+#include "platform/ui/Form.h"
+
+namespace ui {
+
+void TLabel::CreateHandle(HWND parentWindow, int id) {
+    autoSize_ = (description_->options & optAutoSize) != 0;
+    transparent_ = (description_->options & optTransparent) != 0;
+    textAlign_ = description_->textAlign;
+    CreateOwn(0, description_->caption ? description_->caption : "",
+              WS_CHILD | WS_CLIPSIBLINGS | (visible_ ? WS_VISIBLE : 0), Scale(left_), Scale(top_),
+              Scale(width_), Scale(height_), parentWindow, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)));
+    AdjustSize();
+}
+
+void TLabel::AdjustSize() {
+    if (!autoSize_) return;
+    HDC dc = GetDC(nullptr);
+    TFont measuring;
+    measuring.Assign(FontDescription{font_.Name().c_str(), font_.Height(), font_.Style(), font_.FontColor()});
+    HGDIOBJ old = SelectObject(dc, measuring.Handle(96));
+    std::string caption = Caption();
+    SIZE size = {};
+    GetTextExtentPoint32A(dc, caption.c_str(), static_cast<int>(caption.size()), &size);
+    TEXTMETRICA metrics = {};
+    GetTextMetricsA(dc, &metrics);
+    SelectObject(dc, old);
+    ReleaseDC(nullptr, dc);
+    SetBounds(left_, top_, size.cx, metrics.tmHeight);
+}
+
+void TLabel::SetCaption(const std::string& caption) {
+    TControl::SetCaption(caption);
+    AdjustSize();
+}
+
+void TLabel::FontChanged() {
+    TControl::FontChanged();
+    AdjustSize();
+}
+
+void TLabel::PaintContent(HDC dc, int width, int height) {
+    RECT area = {0, 0, width, height};
+    if (!transparent_) {
+        HBRUSH brush = CreateSolidBrush(ToColorRef(BackColor()));
+        FillRect(dc, &area, brush);
+        DeleteObject(brush);
+    }
+    HGDIOBJ old = SelectObject(dc, font_.Handle(form_->Dpi()));
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, ToColorRef(font_.FontColor()));
+    UINT format = DT_NOPREFIX | DT_WORDBREAK |
+                  (textAlign_ == TextAlign::Right ? DT_RIGHT : textAlign_ == TextAlign::Center ? DT_CENTER : DT_LEFT);
+    if (!IsWindowEnabled(Handle())) SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
+    std::string caption = Caption();
+    DrawTextA(dc, caption.c_str(), -1, &area, format);
+    SelectObject(dc, old);
+}
+
+}  // namespace ui

@@ -1,0 +1,89 @@
+#include "platform/ui/Controls.h"
+
+#include <richedit.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/Stream.h"
+#include "platform/ui/Form.h"
+
+namespace ui {
+namespace {
+
+struct StreamSource {
+    const std::string* data;
+    size_t position;
+};
+
+DWORD CALLBACK ReadChunk(DWORD_PTR cookie, LPBYTE buffer, LONG wanted, LONG* delivered) {
+    auto* source = reinterpret_cast<StreamSource*>(cookie);
+    size_t count = std::min(static_cast<size_t>(wanted), source->data->size() - source->position);
+    memcpy(buffer, source->data->data() + source->position, count);
+    source->position += count;
+    *delivered = static_cast<LONG>(count);
+    return 0;
+}
+
+std::string ToAnsi(const wchar_t* text, int length) {
+    int size = WideCharToMultiByte(CP_ACP, 0, text, length, nullptr, 0, nullptr, nullptr);
+    std::string result(size, '\0');
+    WideCharToMultiByte(CP_ACP, 0, text, length, result.data(), size, nullptr, nullptr);
+    return result;
+}
+
+}  // namespace
+
+void TRichView::CreateHandle(HWND parentWindow, int id) {
+    plainText_ = (description_->options & optPlainText) != 0;
+    DWORD style = WS_CHILD | WS_TABSTOP | WS_CLIPSIBLINGS | ES_MULTILINE | ES_AUTOVSCROLL | ES_NOHIDESEL |
+                  (visible_ ? WS_VISIBLE : 0);
+    if (description_->options & optReadOnly) style |= ES_READONLY;
+    if (description_->options & optVScroll) style |= WS_VSCROLL;
+    CreateSystem(WS_EX_CLIENTEDGE, "RICHEDIT50W", "", style, Scale(left_), Scale(top_),
+                 Scale(width_), Scale(height_), parentWindow, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)));
+    SendMessageA(Handle(), EM_AUTOURLDETECT, TRUE, 0);
+    SendMessageA(Handle(), EM_SETEVENTMASK, 0, ENM_LINK);
+}
+
+void TRichView::LoadFromFile(const std::string& path) {
+    std::string data;
+    {
+        TFileStream file(path, FileMode::OpenRead, os::Share::DenyWrite);
+        data.resize(static_cast<size_t>(file.Size()));
+        if (!data.empty()) file.ReadBuffer(data.data(), data.size());
+    }
+    SendMessageA(Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(font_.Handle(form_->Dpi())), FALSE);
+    if (plainText_) {
+        // Set as UTF-16 so that a text that happens to begin like RTF is still shown as text.
+        int length = MultiByteToWideChar(CP_ACP, 0, data.data(), static_cast<int>(data.size()), nullptr, 0);
+        std::wstring text(length, L'\0');
+        MultiByteToWideChar(CP_ACP, 0, data.data(), static_cast<int>(data.size()), text.data(), length);
+        SETTEXTEX setting = {ST_DEFAULT | ST_UNICODE, 1200};
+        SendMessageW(Handle(), EM_SETTEXTEX, reinterpret_cast<WPARAM>(&setting), reinterpret_cast<LPARAM>(text.c_str()));
+    } else {
+        StreamSource source = {&data, 0};
+        EDITSTREAM stream = {reinterpret_cast<DWORD_PTR>(&source), 0, ReadChunk};
+        SendMessageA(Handle(), EM_STREAMIN, SF_RTF, reinterpret_cast<LPARAM>(&stream));
+    }
+    SendMessageA(Handle(), EM_SETSEL, 0, 0);
+}
+
+std::string TRichView::Text() const { return Caption(); }
+
+bool TRichView::Reflected(UINT message, WPARAM, LPARAM lParam, LRESULT& result) {
+    if (message != WM_NOTIFY) return false;
+    auto* header = reinterpret_cast<NMHDR*>(lParam);
+    if (header->code != EN_LINK) return false;
+    auto* link = reinterpret_cast<ENLINK*>(lParam);
+    result = 0;
+    if (link->msg == WM_LBUTTONUP || link->msg == WM_RBUTTONUP || link->msg == WM_MBUTTONUP) {
+        std::wstring buffer(link->chrg.cpMax - link->chrg.cpMin + 1, L'\0');
+        TEXTRANGEW range = {link->chrg, buffer.data()};
+        LRESULT length = SendMessageW(Handle(), EM_GETTEXTRANGE, 0, reinterpret_cast<LPARAM>(&range));
+        if (OnURLClick) OnURLClick(this, ToAnsi(buffer.data(), static_cast<int>(length)));
+    }
+    return true;
+}
+
+}  // namespace ui

@@ -1,0 +1,122 @@
+// The command line's output, files and failures.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <sys/wait.h>
+
+#include "builder/ArchiveWriter.h"
+#include "builder/PackageWriter.h"
+#include "tests/unit/TestFolder.h"
+
+namespace {
+
+struct Result {
+    int status;
+    std::string out, err;
+};
+
+Result Trovesmith(const std::string& args) {
+    const std::string command = std::string(TROVESMITH) + " " + args + " 2>stderr.txt";
+    Result r;
+    FILE* pipe = popen(command.c_str(), "r");
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) r.out.append(buffer, n);
+    int raw = pclose(pipe);
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    r.err = ReadFile("stderr.txt");
+    return r;
+}
+
+ArchiveMemberSource Member(std::string name, std::string data, MemberMethod method = MemberMethod::Stored,
+                           uint32_t key = 0) {
+    ArchiveMemberSource m;
+    m.name = std::move(name);
+    m.data = std::move(data);
+    m.method = method;
+    m.key = key;
+    return m;
+}
+
+}  // namespace
+
+TEST(Cli, SectionsAndSection) {
+    TestFolder folder;
+    PackageWriter package(std::string("MZ\x90", 3) + std::string(61, '\0'));
+    package.AddSection("INFO.PAK", SingleMemberArchive(Member("info.txt", "x")));
+    package.AddSection("<root>\\docs\\read me.txt", "data bytes");
+    package.SaveToFile("p.exe");
+    Result r = Trovesmith("sections p.exe");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "2\nINFO.PAK\n<root>\\docs\\read me.txt\n");
+    r = Trovesmith("section p.exe '<root>\\docs\\read me.txt' out.bin");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(ReadFile("out.bin"), "data bytes");
+    r = Trovesmith("section p.exe info.pak other.bin");
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.err.find("ECommandLineError: no data in section \"info.pak\""), std::string::npos) << r.err;
+    EXPECT_FALSE(os::FileExists("other.bin"));
+}
+
+TEST(Cli, ListAndExpand) {
+    TestFolder folder;
+    ArchiveWriter writer;
+    writer.Add(Member("a.txt", "abc"));
+    writer.Add(Member("sub\\b.txt", std::string(300, 'b'), MemberMethod::Rle, 5));
+    writer.SaveToFile("x.arc");
+    Result r = Trovesmith("list x.arc");
+    EXPECT_EQ(r.status, 0);
+    const int32_t rleSize = writer.Members()[1].header.storedSize;
+    EXPECT_EQ(r.out, "a.txt\t21\t3\t3\t0\t294\t0\nsub\\b.txt\t54\t300\t" + std::to_string(rleSize) + "\t1\t" +
+                         std::to_string(300 * 'b' + 5) + "\t1\n");
+
+    ASSERT_TRUE(os::MakeDirectory("dest"));
+    r = Trovesmith("expand x.arc dest --only A.TXT");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "a.txt\n");
+    EXPECT_EQ(ReadFile("dest/a.txt"), "abc");
+
+    r = Trovesmith("expand x.arc dest");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "EInvalidKey: File locked -- valid key required\n");
+    r = Trovesmith("expand x.arc dest --key 5");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "a.txt\nsub\\b.txt\n");
+    EXPECT_EQ(ReadFile("dest/sub/b.txt"), std::string(300, 'b'));
+}
+
+TEST(Cli, Failures) {
+    TestFolder folder;
+    ArchiveWriter unsafe;
+    unsafe.Add(Member("ok.txt", "1"));
+    unsafe.Add(Member("..\\escape.txt", "2"));
+    unsafe.SaveToFile("unsafe.arc");
+    ArchiveWriter ok;
+    ok.Add(Member("ok.txt", "1"));
+    ok.SaveToFile("ok.arc");
+    WriteFile("bad.arc", std::string("NOTANARCHIVE") + std::string(60, '\0'));
+    ASSERT_TRUE(os::MakeDirectory("dest"));
+    struct Case {
+        std::string args;
+        int status;
+        std::string errorStart;
+    } cases[] = {
+        {"", 2, "usage:"},
+        {"frobnicate", 2, "ECommandLineError: unknown command"},
+        {"list", 2, "ECommandLineError: wrong number of arguments"},
+        {"list missing.arc", 1, "EFOpenError: Cannot open file \"missing.arc\""},
+        {"expand bad.arc dest", 1, "EInvalidHeader: Can't recognize compressed file header"},
+        {"expand unsafe.arc dest", 1, "EUnsafeMemberPath: Member path leaves the target folder: \"..\\escape.txt\""},
+        {"expand bad.arc nowhere", 1, "EInvalidHeader"},
+        {"expand ok.arc nowhere", 1, "EInOutError: Cannot make \"nowhere\" the current folder."},
+        {"expand unsafe.arc dest --key x", 2, "ECommandLineError: --key needs a number"},
+        {"sections missing.exe", 1, "EFOpenError"},
+    };
+    for (const Case& c : cases) {
+        Result r = Trovesmith(c.args);
+        EXPECT_EQ(r.status, c.status) << c.args;
+        EXPECT_EQ(r.err.substr(0, c.errorStart.size()), c.errorStart) << c.args << "\n" << r.err;
+    }
+    EXPECT_FALSE(os::FileExists("dest/ok.txt"));  // refused before anything was written
+    EXPECT_FALSE(os::FileExists("escape.txt"));
+}

@@ -1,0 +1,536 @@
+// Operates the extraction dialogs from outside, as a person would: starts dialog_host for
+// each scenario, finds the dialog, types, presses keys and buttons, answers message boxes,
+// reads labels, lists, the tree and progress bars, and checks what the host reports.
+// Usage: dialog_driver HOST.exe [SHOTS_DIR]. With SHOTS_DIR, at each picture point it writes
+// NAME.request there and waits for NAME.done (the script around it takes the screenshot).
+#include <windows.h>
+#include <commctrl.h>
+
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string hostExe, shotsDir;
+int failures = 0;
+std::string scenario;
+
+#define CHECK(condition)                                                                \
+    do {                                                                                \
+        if (!(condition)) {                                                             \
+            std::printf("  FAILED %s: line %d: %s\n", scenario.c_str(), __LINE__, #condition); \
+            ++failures;                                                                 \
+        }                                                                               \
+    } while (0)
+#define CHECK_EQ(expected, actual)                                                                         \
+    do {                                                                                                   \
+        auto e_ = (expected);                                                                              \
+        auto a_ = (actual);                                                                                \
+        if (!(e_ == a_)) {                                                                                 \
+            std::printf("  FAILED %s: line %d: %s == %s\n", scenario.c_str(), __LINE__, #expected, #actual); \
+            std::printf("    expected: %s\n    actual:   %s\n", Show(e_).c_str(), Show(a_).c_str());          \
+            ++failures;                                                                                    \
+        }                                                                                                  \
+    } while (0)
+
+std::string Show(const std::string& value) { return "\"" + value + "\""; }
+template <class T>
+std::string Show(const T& value) {
+    return std::to_string(value);
+}
+
+// Waits for a condition that the other process brings about; false after a generous limit,
+// which only a hung or broken dialog reaches.
+bool WaitFor(const std::function<bool()>& condition) {
+    for (int i = 0; i < 400; ++i) {
+        if (condition()) return true;
+        Sleep(25);
+    }
+    return false;
+}
+
+std::string Text(HWND window) {
+    char text[1024] = "";
+    DWORD_PTR length = 0;
+    SendMessageTimeoutA(window, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text), SMTO_BLOCK, 5000, &length);
+    return text;
+}
+
+std::string ClassOf(HWND window) {
+    char name[128] = "";
+    GetClassNameA(window, name, sizeof name);
+    return name;
+}
+
+struct Host {
+    PROCESS_INFORMATION process{};
+    std::string output;  // file that receives the host's standard output
+
+    explicit Host(const std::string& arguments) {
+        char temp[MAX_PATH];
+        GetTempPathA(MAX_PATH, temp);
+        output = std::string(temp) + "dialog-host-out.txt";
+        SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+        HANDLE out = CreateFileA(output.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
+        STARTUPINFOA startup{};
+        startup.cb = sizeof startup;
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdOutput = out;
+        startup.hStdError = out;
+        std::string command = "\"" + hostExe + "\" " + arguments;
+        if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process))
+            std::printf("  cannot start %s\n", command.c_str());
+        CloseHandle(out);
+    }
+    ~Host() {
+        if (process.hProcess && WaitForSingleObject(process.hProcess, 0) == WAIT_TIMEOUT) {
+            TerminateProcess(process.hProcess, 97);
+            std::printf("  FAILED %s: the dialog was still open at the end\n", scenario.c_str());
+            ++failures;
+        }
+        CloseHandle(process.hProcess);
+        CloseHandle(process.hThread);
+    }
+
+    // The visible top-level window of the host with this caption (and class, if given).
+    HWND Window(const char* caption, const char* className = nullptr) const {
+        struct Search {
+            DWORD pid;
+            const char* caption;
+            const char* className;
+            HWND found;
+        } search{process.dwProcessId, caption, className, nullptr};
+        WaitFor([&] {
+            EnumWindows(
+                [](HWND window, LPARAM data) -> BOOL {
+                    auto* s = reinterpret_cast<Search*>(data);
+                    DWORD pid = 0;
+                    GetWindowThreadProcessId(window, &pid);
+                    if (pid != s->pid || !IsWindowVisible(window) || Text(window) != s->caption) return TRUE;
+                    if (s->className && ClassOf(window) != s->className) return TRUE;
+                    s->found = window;
+                    return FALSE;
+                },
+                reinterpret_cast<LPARAM>(&search));
+            return search.found != nullptr;
+        });
+        if (!search.found) std::printf("  no window \"%s\"\n", caption);
+        return search.found;
+    }
+
+    // Exit code, and the host's output in `printed`.
+    int Finish(std::string& printed) {
+        if (WaitForSingleObject(process.hProcess, 10000) != WAIT_OBJECT_0) return -1;
+        DWORD code = 0;
+        GetExitCodeProcess(process.hProcess, &code);
+        FILE* file = std::fopen(output.c_str(), "rb");
+        char line[2048] = "";
+        if (file) {
+            size_t n = std::fread(line, 1, sizeof line - 1, file);
+            line[n] = 0;
+            std::fclose(file);
+        }
+        printed = line;
+        while (!printed.empty() && (printed.back() == '\n' || printed.back() == '\r')) printed.pop_back();
+        return static_cast<int>(code);
+    }
+
+    DWORD Thread() const { return process.dwThreadId; }
+};
+
+// Direct children in creation order, the host's controls among them.
+std::vector<HWND> Children(HWND parent) {
+    std::vector<HWND> list;
+    EnumChildWindows(
+        parent,
+        [](HWND window, LPARAM data) -> BOOL {
+            reinterpret_cast<std::vector<HWND>*>(data)->push_back(window);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&list));
+    return list;
+}
+
+HWND Child(HWND parent, const char* className, const char* text = nullptr) {
+    for (HWND child : Children(parent))
+        if ((!className || ClassOf(child) == className) && (!text || Text(child) == text)) return child;
+    std::printf("  no control %s \"%s\"\n", className ? className : "", text ? text : "");
+    return nullptr;
+}
+
+void Click(HWND button) { PostMessageA(button, BM_CLICK, 0, 0); }
+void CloseBox(HWND window) { PostMessageA(window, WM_SYSCOMMAND, SC_CLOSE, 0); }
+
+HWND Focused(DWORD thread) {
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    GetGUIThreadInfo(thread, &info);
+    return info.hwndFocus;
+}
+
+// A key as the keyboard delivers it: to the control that has the focus, through the host's
+// message loop.
+void Key(const Host& host, UINT key) {
+    HWND focus = Focused(host.Thread());
+    PostMessageA(focus, WM_KEYDOWN, key, 1);
+    PostMessageA(focus, WM_KEYUP, key, 0xC0000001);
+}
+
+void Type(HWND edit, const std::string& text) {
+    for (char c : text) SendMessageA(edit, WM_CHAR, static_cast<unsigned char>(c), 1);
+}
+
+void Shot(const char* name) {
+    if (shotsDir.empty()) return;
+    std::string request = shotsDir + "\\" + name + ".request", done = shotsDir + "\\" + name + ".done";
+    Sleep(300);  // let the window finish painting
+    CloseHandle(CreateFileA(request.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    if (!WaitFor([&] { return GetFileAttributesA(done.c_str()) != INVALID_FILE_ATTRIBUTES; }))
+        std::printf("  no screenshot %s\n", name);
+}
+
+// The stored form's frame: caption bar with a close box, no resizing, client size, centred.
+void CheckFrame(HWND dialog, int clientWidth, int clientHeight) {
+    LONG style = GetWindowLongA(dialog, GWL_STYLE);
+    CHECK(style & WS_SYSMENU);
+    CHECK(!(style & WS_THICKFRAME));
+    CHECK(!(style & WS_MAXIMIZEBOX));
+    RECT client, frame;
+    GetClientRect(dialog, &client);
+    GetWindowRect(dialog, &frame);
+    HDC screen = GetDC(nullptr);
+    int dpi = GetDeviceCaps(screen, LOGPIXELSX);
+    ReleaseDC(nullptr, screen);
+    CHECK_EQ(MulDiv(clientWidth, dpi, 96), static_cast<int>(client.right));
+    CHECK_EQ(MulDiv(clientHeight, dpi, 96), static_cast<int>(client.bottom));
+    int centreX = (frame.left + frame.right) / 2, centreY = (frame.top + frame.bottom) / 2;
+    CHECK(abs(centreX - GetSystemMetrics(SM_CXSCREEN) / 2) <= 1);
+    CHECK(abs(centreY - GetSystemMetrics(SM_CYSCREEN) / 2) <= 1);
+}
+
+// ---- the message box of a wrong password
+
+void AnswerIncorrectPassword(const Host& host, HWND dialog) {
+    HWND box = host.Window("Incorrect Password", "#32770");
+    CHECK(box != nullptr);
+    if (!box) return;
+    CHECK_EQ(std::string("The password you have entered is incorrect! Please try again."),
+             Text(GetDlgItem(box, 0xFFFF)));
+    CHECK(IsWindowVisible(dialog));
+    Click(GetDlgItem(box, IDOK));
+    CHECK(WaitFor([&] { return !IsWindow(box) || !IsWindowVisible(box); }));
+    // The dialog is active again with the focus on one of its controls, ready for a retry.
+    CHECK(WaitFor([&] { return IsChild(dialog, Focused(host.Thread())) != FALSE; }));
+}
+
+// ---- reading another process's tree and list
+
+class RemoteMemory {
+public:
+    RemoteMemory(HANDLE process, size_t size) : process_(process) {
+        address_ = VirtualAllocEx(process, nullptr, size, MEM_COMMIT, PAGE_READWRITE);
+    }
+    ~RemoteMemory() { VirtualFreeEx(process_, address_, 0, MEM_RELEASE); }
+    char* At(size_t offset) const { return static_cast<char*>(address_) + offset; }
+    void Write(const void* data, size_t size) { WriteProcessMemory(process_, address_, data, size, nullptr); }
+    std::string ReadText(size_t offset, size_t size) {
+        std::string text(size, '\0');
+        ReadProcessMemory(process_, At(offset), text.data(), size, nullptr);
+        return text.c_str();
+    }
+
+private:
+    HANDLE process_;
+    void* address_;
+};
+
+std::string TreeText(HANDLE process, HWND tree, HTREEITEM item) {
+    RemoteMemory memory(process, sizeof(TVITEMA) + MAX_PATH);
+    TVITEMA query{};
+    query.mask = TVIF_TEXT;
+    query.hItem = item;
+    query.pszText = memory.At(sizeof query);
+    query.cchTextMax = MAX_PATH;
+    memory.Write(&query, sizeof query);
+    SendMessageA(tree, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(memory.At(0)));
+    return memory.ReadText(sizeof query, MAX_PATH);
+}
+
+// Opens `parent` and returns its child whose text contains `part`.
+HTREEITEM OpenTo(HANDLE process, HWND tree, HTREEITEM parent, const std::string& part) {
+    SendMessageA(tree, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(parent));
+    for (auto item = reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CHILD, (LPARAM)parent)); item;
+         item = reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_NEXT, (LPARAM)item)))
+        if (TreeText(process, tree, item).find(part) != std::string::npos) return item;
+    std::printf("  no folder \"%s\" in the tree\n", part.c_str());
+    return nullptr;
+}
+
+std::string Cell(HANDLE process, HWND list, int row, int column) {
+    RemoteMemory memory(process, sizeof(LVITEMA) + MAX_PATH);
+    LVITEMA query{};
+    query.iSubItem = column;
+    query.pszText = memory.At(sizeof query);
+    query.cchTextMax = MAX_PATH;
+    memory.Write(&query, sizeof query);
+    SendMessageA(list, LVM_GETITEMTEXTA, row, reinterpret_cast<LPARAM>(memory.At(0)));
+    return memory.ReadText(sizeof query, MAX_PATH);
+}
+
+std::string ColumnCaption(HANDLE process, HWND list, int column) {
+    RemoteMemory memory(process, sizeof(LVCOLUMNA) + MAX_PATH);
+    LVCOLUMNA query{};
+    query.mask = LVCF_TEXT;
+    query.pszText = memory.At(sizeof query);
+    query.cchTextMax = MAX_PATH;
+    memory.Write(&query, sizeof query);
+    SendMessageA(list, LVM_GETCOLUMNA, column, reinterpret_cast<LPARAM>(memory.At(0)));
+    return memory.ReadText(sizeof query, MAX_PATH);
+}
+
+// ---- scenarios
+
+const char kWrongPassword[] = "The password you have entered is incorrect! Please try again.";
+
+// Package password: the same word in another case, then with a space added, then right.
+void GeneralPassWrongThenRight() {
+    Host host("generalpass Secret");
+    HWND dialog = host.Window("Password Protection");
+    if (!dialog) return;
+    CheckFrame(dialog, 521, 118);
+    HWND edit = Child(dialog, "Edit");
+    CHECK(Focused(host.Thread()) == edit);
+    CHECK(Child(dialog, nullptr, "This file is protected with a password. To contine the extraction, the correct "
+                                  "password must be") != nullptr);
+    for (const char* wrong : {"secret", "Secret "}) {
+        SendMessageA(edit, EM_SETSEL, 0, -1);
+        Type(edit, wrong);
+        Key(host, VK_RETURN);
+        AnswerIncorrectPassword(host, dialog);
+        CHECK_EQ(static_cast<int>(strlen(wrong)), static_cast<int>(SendMessageA(edit, WM_GETTEXTLENGTH, 0, 0)));
+    }
+    SendMessageA(edit, EM_SETSEL, 0, -1);
+    Type(edit, "Secr");
+    CHECK_EQ('*', static_cast<char>(SendMessageA(edit, EM_GETPASSWORDCHAR, 0, 0)));
+    Shot("GeneralPassForm");
+    Type(edit, "et");
+    Click(Child(dialog, "Button", "OK"));
+    std::string printed;
+    CHECK_EQ(1, host.Finish(printed));
+    CHECK_EQ(std::string("result=1"), printed);
+}
+
+// 300 characters typed, 255 taken: a longer expected password can never match.
+void PasswordLimit() {
+    std::string expected(300, 'p');
+    Host host("password " + expected + " C:\\dest\\file.txt");
+    HWND dialog = host.Window("Password Protection");
+    if (!dialog) return;
+    HWND edit = Child(dialog, "Edit");
+    Type(edit, expected);
+    CHECK_EQ(255, static_cast<int>(SendMessageA(edit, WM_GETTEXTLENGTH, 0, 0)));
+    Key(host, VK_RETURN);
+    AnswerIncorrectPassword(host, dialog);
+    CloseBox(dialog);
+    std::string printed;
+    CHECK_EQ(2, host.Finish(printed));
+}
+
+struct EndCase {
+    const char* name;
+    const char* arguments;
+    const char* caption;
+    std::function<void(Host&, HWND)> act;
+    int exitCode;
+    const char* printed;
+};
+
+void Ends(const EndCase& c) {
+    scenario = c.name;
+    Host host(c.arguments);
+    HWND dialog = host.Window(c.caption);
+    if (!dialog) return;
+    c.act(host, dialog);
+    std::string printed;
+    CHECK_EQ(c.exitCode, host.Finish(printed));
+    CHECK_EQ(std::string(c.printed), printed);
+}
+
+void PasswordDialogEnds() {
+    auto enter = [](Host& host, HWND) { Key(host, VK_RETURN); };
+    auto escape = [](Host& host, HWND) { Key(host, VK_ESCAPE); };
+    auto closeBox = [](Host&, HWND dialog) { CloseBox(dialog); };
+    auto skip = [](Host&, HWND dialog) { Click(Child(dialog, "Button", "&Skip File")); };
+    auto perFile = [](Host& host, HWND dialog) {
+        CheckFrame(dialog, 521, 132);
+        CHECK_EQ(std::string("C:\\dest\\Setup.exe"), Text(Child(dialog, nullptr, "C:\\dest\\Setup.exe")));
+        Shot("PasswordForm");
+        Type(Child(dialog, "Edit"), "x");
+        Key(host, VK_RETURN);
+        AnswerIncorrectPassword(host, dialog);
+        Key(host, VK_ESCAPE);
+    };
+    const EndCase cases[] = {
+        {"empty password, empty field, Enter", "generalpass \"\"", "Password Protection", enter, 1, "result=1"},
+        {"package password, Esc", "generalpass abc", "Password Protection", escape, 2, "result=2"},
+        {"package password, close box", "generalpass abc", "Password Protection", closeBox, 2, "result=2"},
+        {"package password, Cancel Extraction", "generalpass abc", "Password Protection",
+         [](Host&, HWND dialog) { Click(Child(dialog, "Button", "&Cancel Extraction")); }, 2, "result=2"},
+        {"file password, wrong then Esc", "password abc C:\\dest\\Setup.exe", "Password Protection", perFile, 2,
+         "result=2"},
+        {"file password, close box", "password abc x", "Password Protection", closeBox, 2, "result=2"},
+        {"file password, Skip File", "password abc x", "Password Protection", skip, 2, "result=2"},
+        // Tab order edit, OK, Skip File; Enter presses the button that has the focus.
+        {"file password, Tab Tab Enter", "password abc x", "Password Protection",
+         [](Host& host, HWND dialog) {
+             Type(Child(dialog, "Edit"), "abc");
+             Key(host, VK_TAB);
+             Key(host, VK_TAB);
+             Key(host, VK_RETURN);
+         },
+         2, "result=2"},
+        {"file password, right, Enter", "password abc x", "Password Protection",
+         [](Host& host, HWND dialog) {
+             Type(Child(dialog, "Edit"), "abc");
+             Key(host, VK_RETURN);
+         },
+         1, "result=1"},
+    };
+    for (const EndCase& c : cases) Ends(c);
+}
+
+void NameClash() {
+    auto press = [](const char* caption) {
+        return [caption](Host&, HWND dialog) { Click(Child(dialog, "Button", caption)); };
+    };
+    const EndCase cases[] = {
+        {"name clash, Enter at first", "choose Report.doc C:\\dest\\", "Warning",
+         [](Host& host, HWND dialog) {
+             CheckFrame(dialog, 461, 152);
+             CHECK(Child(dialog, nullptr, "Report.doc") != nullptr);
+             CHECK(Child(dialog, nullptr, "C:\\dest\\") != nullptr);
+             CHECK(Focused(host.Thread()) == Child(dialog, "Button", "Rename File"));
+             Shot("ChooseForm");
+             Key(host, VK_RETURN);
+         },
+         10, "choice=0"},
+        {"name clash, Rename File", "choose a b", "Warning", press("Rename File"), 10, "choice=0"},
+        {"name clash, Overwrite File", "choose a b", "Warning", press("Overwrite File"), 11, "choice=1"},
+        {"name clash, Cancel", "choose a b", "Warning", press("Cancel"), 12, "choice=2"},
+        {"name clash, close box", "choose a b", "Warning", [](Host&, HWND dialog) { CloseBox(dialog); }, 12,
+         "choice=2"},
+        // Esc first, then Overwrite: had Esc closed the dialog, the choice would be 2.
+        {"name clash, Esc does nothing", "choose a b", "Warning",
+         [](Host& host, HWND dialog) {
+             Key(host, VK_ESCAPE);
+             Click(Child(dialog, "Button", "Overwrite File"));
+         },
+         11, "choice=1"},
+    };
+    for (const EndCase& c : cases) Ends(c);
+}
+
+void DestinationDialog() {
+    CreateDirectoryA("C:\\dest-test", nullptr);
+    CreateDirectoryA("C:\\dest-test\\inner", nullptr);
+    auto choose = [](Host& host, HWND dialog) {
+        CheckFrame(dialog, 522, 405);
+        HWND tree = Child(dialog, "SysTreeView32"), list = Child(dialog, "SysListView32");
+        HWND ok = Child(dialog, "Button", "OK");
+        if (!tree || !list || !ok) return;
+        HANDLE process = host.process.hProcess;
+        CHECK(Focused(host.Thread()) == tree);
+        CHECK_EQ(2, static_cast<int>(SendMessageA(list, LVM_GETITEMCOUNT, 0, 0)));
+        const char* cells[2][2] = {{"Readme.txt", "<root>"}, {"Setup.exe", "<root>\\bin"}};
+        for (int row = 0; row < 2; ++row)
+            for (int column = 0; column < 2; ++column) CHECK_EQ(std::string(cells[row][column]), Cell(process, list, row, column));
+        CHECK_EQ(std::string("Filename"), ColumnCaption(process, list, 0));
+        CHECK_EQ(std::string("Destination"), ColumnCaption(process, list, 1));
+        CHECK(IsWindowEnabled(ok));  // the desktop folder is selected at first
+
+        auto root = reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0));
+        HTREEITEM computer = OpenTo(process, tree, root, "My Computer");
+        if (!computer) return;
+        SendMessageA(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(computer));
+        CHECK(!IsWindowEnabled(ok));  // a virtual folder has no path
+        HTREEITEM drive = OpenTo(process, tree, computer, "(C:)");
+        HTREEITEM folder = drive ? OpenTo(process, tree, drive, "dest-test") : nullptr;
+        if (!folder) return;
+        SendMessageA(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(folder));
+        SendMessageA(tree, TVM_ENSUREVISIBLE, 0, reinterpret_cast<LPARAM>(folder));
+        CHECK(IsWindowEnabled(ok));
+        Shot("DestinationForm");
+        Click(ok);
+    };
+    const std::string withRows = "destination \"Readme.txt|<root>\" \"Setup.exe|<root>\\bin\"";
+    const EndCase cases[] = {
+        {"destination, a folder and OK", withRows.c_str(), "Choose Destination Folder",
+         choose, 1, "result=1 path=C:\\dest-test"},
+        {"destination, Cancel", "destination", "Choose Destination Folder",
+         [](Host&, HWND dialog) { Click(Child(dialog, "Button", "Cancel")); }, 2, "result=2 path="},
+        {"destination, close box", "destination", "Choose Destination Folder",
+         [](Host&, HWND dialog) { CloseBox(dialog); }, 2, "result=2 path="},
+    };
+    for (const EndCase& c : cases) Ends(c);
+}
+
+void Progress() {
+    scenario = "progress, close box hides it";
+    Host host("proceed");
+    HWND dialog = host.Window("Operation In Progress");
+    if (!dialog) return;
+    CheckFrame(dialog, 473, 152);
+    CHECK(Child(dialog, nullptr, "Setup.exe") != nullptr);
+    std::vector<HWND> bars;
+    for (HWND child : Children(dialog))
+        if (ClassOf(child) == PROGRESS_CLASSA) bars.push_back(child);
+    CHECK_EQ(size_t(2), bars.size());
+    if (bars.size() == 2) {
+        CHECK_EQ(40, static_cast<int>(SendMessageA(bars[0], PBM_GETPOS, 0, 0)));
+        CHECK_EQ(100, static_cast<int>(SendMessageA(bars[0], PBM_GETRANGE, FALSE, 0)));
+        CHECK_EQ(2, static_cast<int>(SendMessageA(bars[1], PBM_GETPOS, 0, 0)));
+        CHECK_EQ(5, static_cast<int>(SendMessageA(bars[1], PBM_GETRANGE, FALSE, 0)));
+    }
+    Shot("ProceedForm");
+    CloseBox(dialog);
+    CHECK(WaitFor([&] { return !IsWindowVisible(dialog); }));
+    CHECK(IsWindow(dialog));
+    CHECK(WaitForSingleObject(host.process.hProcess, 0) == WAIT_TIMEOUT);
+    PostMessageA(host.Window("Dialog host"), WM_CLOSE, 0, 0);
+    std::string printed;
+    CHECK_EQ(0, host.Finish(printed));
+    CHECK_EQ(std::string("visible=0"), printed);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
+    if (argc < 2) {
+        std::printf("usage: dialog_driver HOST.exe [SHOTS_DIR]\n");
+        return 2;
+    }
+    hostExe = argv[1];
+    if (argc > 2) shotsDir = argv[2];
+    struct {
+        const char* name;
+        void (*run)();
+    } groups[] = {
+        {"package password wrong then right", GeneralPassWrongThenRight},
+        {"255-character limit", PasswordLimit},
+        {"password dialogs: Enter, Esc, close box, buttons", PasswordDialogEnds},
+        {"name clash buttons and keys", NameClash},
+        {"destination tree, Path and Contents", DestinationDialog},
+        {"progress dialog", Progress},
+    };
+    for (const auto& group : groups) {
+        int before = failures;
+        scenario = group.name;
+        group.run();
+        std::printf("%s: %s\n", failures == before ? "ok" : "FAILED", group.name);
+    }
+    std::printf("%d failure(s)\n", failures);
+    return failures ? 1 : 0;
+}

@@ -1,0 +1,143 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "archive/Archive.h"
+#include "builder/PackageBuilder.h"
+#include "payload/ExeMod.h"
+#include "platform/Stream.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct TempTree {
+    fs::path root = fs::temp_directory_path() / ("ts-builder-" + std::to_string(::getpid()) + "-" +
+                                                 std::to_string(reinterpret_cast<uintptr_t>(this)));
+    TempTree() { fs::create_directories(root); }
+    ~TempTree() { fs::remove_all(root); }
+    void Write(const std::string& relative, const std::string& bytes) {
+        fs::path p = root / relative;
+        fs::create_directories(p.parent_path());
+        std::ofstream(p, std::ios::binary) << bytes;
+    }
+};
+
+const std::string kRuntime = std::string("MZ\x90", 3) + std::string(61, '\0');
+
+// The data of a one-member section, expanded in memory.
+std::string MemberOf(const TSectionImage& image, const std::string& section) {
+    TMemoryStream archive(image.ReadSection(section));
+    TStringList names;
+    TArchive reader;
+    reader.ListArchiveStream(archive, names);
+    EXPECT_EQ(names.Count(), 1) << section;
+    fs::path out = fs::temp_directory_path() / ("ts-member-" + std::to_string(::getpid()));
+    fs::create_directories(out);
+    reader.SetTargetPath(out.string());
+    archive.Seek(0, os::SeekOrigin::Begin);
+    reader.ExpandArchiveStream(archive, nullptr);
+    std::string bytes = ReadWholeFile((out / names[0]).string());
+    fs::remove_all(out);
+    return bytes;
+}
+
+}  // namespace
+
+TEST(PackageDescription, EveryPackageKeyReachesItsSettingsLine) {
+    const std::string text =
+        "[package]\n"
+        "title = My Title\nopen-after = <root>\\readme.txt\nsite-text = Example\nsite-url = https://e.example/\n"
+        "affiliate-id = a&b\ndisplay-mode = 3\nextract-to-temp = yes\nrun-after = yes\n"
+        "run-after-command = <root>\\setup.exe\nstart-url = https://start.example/\nbanner = no\n"
+        "width = 800\nheight = 600\nmaximized = yes\nbrand-label = no\nextract-caption = Install now\n"
+        "use-icon = yes\n";
+    PackageDescription d = ParseDescription(text, "demo.pkg");
+    EXPECT_EQ(InfoText(d.settings),
+              "My Title\r\n<root>\\readme.txt\r\nExample\r\nhttps://e.example/\r\na&b\r\n3\r\n1\r\n1\r\n"
+              "<root>\\setup.exe\r\nhttps://start.example/\r\n1\r\n800\r\n600\r\n1\r\n0\r\nInstall now\r\n1\r\n");
+}
+
+TEST(PackageDescription, DefaultsGiveTheWindowsOwnLook) {
+    PackageDescription d = ParseDescription("[package]\n", "x");
+    EXPECT_EQ(InfoText(d.settings), "Title\r\n\r\nSitename\r\n\r\n\r\n0\r\n0\r\n0\r\n\r\n\r\n0\r\n604\r\n669\r\n0\r\n1\r\nExtract\r\n0\r\n");
+}
+
+TEST(PackageDescription, ErrorsNameFileAndLine) {
+    const struct {
+        const char* text;
+        const char* message;
+    } cases[] = {
+        {"[package]\nwidth = wide\n", "d.pkg:2: 'wide' is not a whole number"},
+        {"[package]\ncolour = red\n", "d.pkg:2: unknown key 'colour' in [package]"},
+        {"title = x\n", "d.pkg:1: 'title' before any section"},
+        {"[package]\n[files]\n", "d.pkg:2: unknown section [files]"},
+        {"[package]\n\n[file]\npath = a.txt\n", "d.pkg:3: [file] needs a source"},
+        {"[file]\nsource = a\nmethod = zip\n", "d.pkg:3: unknown method 'zip'"},
+        {"[package]\nmaximized = perhaps\n", "d.pkg:2: 'perhaps' is not yes or no"},
+        {"[shortcut]\ntarget = <root>\\a.exe\n", "d.pkg:1: [shortcut] needs a target and a name"},
+    };
+    for (const auto& c : cases) {
+        try {
+            ParseDescription(c.text, "d.pkg");
+            ADD_FAILURE() << "accepted: " << c.text;
+        } catch (const EDescriptionError& e) {
+            EXPECT_EQ(e.Message().rfind(c.message, 0), 0u) << e.Message();
+        }
+    }
+}
+
+TEST(PackageBuilder, ScrambleIsItsOwnInverseAndRefusesLineBreaks) {
+    EXPECT_EQ(Scramble("abc"), std::string("\x60\x60\x60", 3));
+    EXPECT_EQ(Scramble(Scramble("secret")), "secret");
+    // 'l' (0x6C) XOR 6... find a byte that turns into LF: '\x0B' XOR 1 = '\n'.
+    EXPECT_THROW(PasswordText("\x0B", {}), EBuildError);
+    EXPECT_EQ(PasswordText("", {{"<root>\\a.txt", "ab"}}), "\r\n<root>\\a.txt\r\n\x60\x60\r\n");
+}
+
+TEST(PackageBuilder, BuildsSectionsInStableOrderThatReadBack) {
+    TempTree tree;
+    tree.Write("readme.htm", "<p>Hello</p>");
+    tree.Write("files/b.txt", "bee");
+    tree.Write("files/sub/a.txt", std::string(5000, 'a'));
+    tree.Write("top.txt", "top");
+    tree.Write("top.txt2", "top two");
+    const std::string text =
+        "[package]\ntitle = T\ndocument = readme.htm\npassword = pw\n"
+        "[file]\npath = top.txt2\nsource = top.txt2\n"
+        "[file]\npath = top.txt\nsource = top.txt\npassword = filepw\n"
+        "[folder]\npath = docs\nsource = files\nmethod = rle\n"
+        "[shortcut]\ntarget = <root>\\top.txt\nlocation = Desktop\nname = Top\n";
+    PackageDescription d = ParseDescription(text, "t.pkg");
+    std::string bytes = BuildPackage(d, tree.root.string(), kRuntime);
+    EXPECT_EQ(bytes, BuildPackage(d, tree.root.string(), kRuntime)) << "same description, same bytes";
+    EXPECT_EQ(bytes[2], '\0');
+
+    TSectionImage image(bytes);
+    std::vector<std::string> names;
+    for (int i = 1; i <= image.SectionCount(); ++i) names.push_back(image.SectionName(i));
+    EXPECT_EQ(names, (std::vector<std::string>{"DOCUMENT.PAK", "PASSWORD.PAK", "INFO.PAK", "SHORTCUT.PAK",
+                                               "<root>\\docs\\b.txt", "<root>\\docs\\sub\\a.txt",
+                                               "<root>\\top.txt", "<root>\\top.txt2"}));
+    EXPECT_EQ(MemberOf(image, "<root>\\top.txt"), "top");
+    EXPECT_EQ(MemberOf(image, "<root>\\top.txt2"), "top two");
+    EXPECT_EQ(MemberOf(image, "<root>\\docs\\sub\\a.txt"), std::string(5000, 'a'));
+    EXPECT_EQ(MemberOf(image, "DOCUMENT.PAK"), "<p>Hello</p>");
+    EXPECT_EQ(MemberOf(image, "PASSWORD.PAK"), PasswordText("pw", {{"<root>\\top.txt", "filepw"}}));
+    EXPECT_EQ(MemberOf(image, "SHORTCUT.PAK"), "<root>\\top.txt\r\nDesktop\r\n\r\nTop\r\n");
+}
+
+TEST(PackageBuilder, RefusesPathsLeavingTheRootAndMissingFiles) {
+    TempTree tree;
+    tree.Write("a.txt", "a");
+    const char* bad[] = {
+        "[file]\npath = ..\\evil.txt\nsource = a.txt\n",
+        "[file]\npath = docs\\..\\..\\evil.txt\nsource = a.txt\n",
+        "[file]\npath = C:\\evil.txt\nsource = a.txt\n",
+        "[file]\npath = a.txt\nsource = missing.txt\n",
+        "[file]\npath = a.txt\nsource = a.txt\n[file]\npath = A.TXT\nsource = a.txt\n",
+    };
+    for (const char* text : bad)
+        EXPECT_THROW(BuildPackage(ParseDescription(text, "b.pkg"), tree.root.string(), kRuntime), EBuildError) << text;
+}

@@ -1,0 +1,80 @@
+// The process's image buffer and the writing operations, with the running test program
+// standing as the program's own file.
+#include <gtest/gtest.h>
+
+#include "payload/ExeMod.h"
+#include "platform/Exceptions.h"
+#include "tests/unit/TestFolder.h"
+
+namespace {
+
+std::string ExeFolder() {
+    std::string exe = os::ExeName();
+    return exe.substr(0, exe.find_last_of('/'));
+}
+
+const std::string kPackage = std::string("MZ\x90", 3) + std::string(40, 'i') + "SO!#DOCUMENT.PAK\xB6<html>EO!#DOCUMENT.PAK" +
+                             "SO!#EMPTY\xB6" "EO!#EMPTY" + std::string(10, '.');
+
+}  // namespace
+
+TEST(PayloadImage, LoadsTheOwnFileOnFirstUseAndAgainOnRequest) {
+    UseImage("");
+    const std::string own = ReadFile(os::ExeName());
+    EXPECT_EQ(SectionCount(), TSectionImage(own).SectionCount());  // loads
+    EXPECT_EQ(ImageBuffer(), own);
+    UseImage(kPackage);
+    EXPECT_EQ(SectionCount(), 2);
+    EXPECT_EQ(SectionName(1), "DOCUMENT.PAK");
+    EXPECT_EQ(ReadSection("DOCUMENT.PAK"), "<html>");
+    EXPECT_EQ(static_cast<uint8_t>(ImageBuffer()[2]), 0x90);
+    LoadOwnImage();
+    EXPECT_EQ(ImageBuffer(), own);
+}
+
+TEST(PayloadImage, SaveImageToFileCopiesTheRunningFileByteForByte) {
+    TestFolder folder;
+    UseImage("");
+    SaveImageToFile(folder.Path("copy.exe"));
+    EXPECT_EQ(ReadFile(folder.Path("copy.exe")), ReadFile(os::ExeName()));
+    EXPECT_EQ(os::CurrentDir(), ExeFolder());
+}
+
+TEST(PayloadImage, WritingMovesToTheProgramFolderOnlyWhenItWrites) {
+    TestFolder folder;
+    UseImage(kPackage);
+    const std::string here = os::CurrentDir();
+    struct Case {
+        const char* what;
+        std::function<void(const std::string&)> write;
+        bool writes;
+        std::string content;
+    } cases[] = {
+        {"empty bytes", [](const std::string& p) { SaveBytesToFile("", p); }, false, ""},
+        {"missing section", [](const std::string& p) { ExtractSectionToFile("NOPE", p); }, false, ""},
+        {"empty section", [](const std::string& p) { ExtractSectionToFile("EMPTY", p); }, false, ""},
+        {"section named in other letter case", [](const std::string& p) { ExtractSectionToFile("document.pak", p); },
+         false, ""},
+        {"section", [](const std::string& p) { ExtractSectionToFile("DOCUMENT.PAK", p); }, true, "<html>"},
+        {"bytes", [](const std::string& p) { SaveBytesToFile("xyz", p); }, true, "xyz"},
+    };
+    for (const Case& c : cases) {
+        os::SetCurrentDir(here);
+        const std::string target = folder.Path("prepared.tmp");
+        WriteFile(target, "");  // a caller's empty work file
+        c.write(target);
+        EXPECT_EQ(ReadFile(target), c.content) << c.what;
+        EXPECT_EQ(os::CurrentDir(), c.writes ? ExeFolder() : here) << c.what;
+    }
+    os::SetCurrentDir(here);
+}
+
+TEST(PayloadImage, FailedWriteRaisesTheCreationError) {
+    TestFolder folder;
+    EXPECT_THROW(SaveBytesToFile("x", folder.Path("no\\such\\folder\\f")), EFCreateError);
+    EXPECT_EQ(os::CurrentDir(), ExeFolder());
+}
+
+TEST(PayloadImage, HeaderByteReadsTheRunningModule) {
+    EXPECT_EQ(HeaderByte(1), static_cast<uint8_t>(ReadFile(os::ExeName())[0]));
+}

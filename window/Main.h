@@ -1,0 +1,107 @@
+// The package's main window: loads the control sections at creation and shows the
+// package's title, document, links, banner and buttons.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "archive/Archive.h"
+#include "platform/StringList.h"
+#include "platform/shell/FastShellLink.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/Form.h"
+#include "window/PackageSettings.h"
+
+class THtmlView;
+
+class TMainForm : public ui::TForm, private TPackageSettingsTarget {
+public:
+    TMainForm();
+    ~TMainForm() override;
+
+    // Components of the stored form.
+    ui::TPanel* Panel1 = nullptr;
+    ui::TButton* btnHelp = nullptr;
+    ui::TButton* btnExtract = nullptr;
+    ui::TButton* btnClose = nullptr;
+    ui::TLabel* Label1 = nullptr;
+    ui::TPanel* Panel2 = nullptr;
+    ui::TShape* Shape1 = nullptr;
+    ui::TImage* Image = nullptr;
+    std::unique_ptr<THtmlView> HTML;
+    ui::TBevel* Bevel1 = nullptr;
+    TArchive FileArchive;
+    ui::TPanel* titlePanel = nullptr;
+    ui::TImage* Image1 = nullptr;
+    ui::TRichView* RTF = nullptr;
+    ui::TLabel* InfoLabel = nullptr;
+    TFastShellLink FastShellLink;
+
+    // The window's state, from package loading on.
+    uint8_t Extracting = 0;
+    uint8_t StopRequested = 0;
+    uint8_t RunAfter = 0;
+    uint8_t ExtractToTemp = 0;
+    std::string PackagePassword;
+    std::string StartUrl;
+    std::string RunAfterCommand;
+    std::string OpenAfterPath;
+    std::string AffiliateId;
+    std::string SiteUrl;
+    std::string WorkFile;
+    std::unique_ptr<TStringList> SectionNames;
+    std::unique_ptr<TStringList> ProtectedFiles;
+    std::unique_ptr<TStringList> FilePasswords;
+    std::string IconFile;
+    std::string DocumentFile;
+    int32_t UseIcon = 0;
+
+    void FormCreate();
+    void FormDestroy();
+    void FormResize();
+    void FormShow();
+    void btnCloseClick();
+    void btnHelpClick() {}
+    void btnExtractClick();  // the extraction run
+    void Label1Click();
+    void Label1MouseEnter();
+    void Label1MouseLeave();
+    void InfoLabelClick();
+    void InfoLabelMouseEnter();
+    void InfoLabelMouseLeave();
+    void ImageClick();
+    void HTMLNavigateComplete2(const std::string& url);
+    void RTFURLClick(const std::string& urlText);
+    void FileArchiveShowProgress(int32_t& percentageDone);
+
+private:
+    void CreateComponents();
+    void LoadControlSections();
+    // The steps every control section starts with: work file, removal from SectionNames,
+    // listing, TempFolder as the current folder.
+    void StartControlSection(const std::string& name, TStringList& members);
+    std::string LoadTempCopy(const std::string& name, const std::string& suffix, TStringList& members);
+
+    // Package settings, applied line by line.
+    void SetTitle(const std::string& text) override;
+    void SetOpenAfterPath(const std::string& text) override { OpenAfterPath = text; }
+    void SetSiteLinkText(const std::string& text) override;
+    void SetSiteUrl(const std::string& text) override { SiteUrl = text; }
+    void SetAffiliateId(const std::string& text) override { AffiliateId = text; }
+    void SetDisplayMode(int32_t mode) override;
+    void SetExtractToTemp(uint8_t value) override { ExtractToTemp = value; }
+    void SetRunAfter(uint8_t value) override { RunAfter = value; }
+    void SetRunAfterCommand(const std::string& text) override { RunAfterCommand = text; }
+    void SetStartUrl(const std::string& text) override;
+    void SetBannerSwitch(int32_t value) override;
+    void SetWindowWidth(int32_t value) override;
+    void SetWindowHeight(int32_t value) override;
+    void SetMaximized(int32_t value) override;
+    void SetBrandLabel(int32_t value) override;
+    void SetExtractCaption(const std::string& text) override;
+    void SetUseIcon(int32_t value) override { UseIcon = value; }
+    void RecordDone() override { FormResize(); }
+
+    void NavigateIgnoringErrors(const std::string& address);
+    int32_t displayMode_ = -1;  // none applied yet
+};

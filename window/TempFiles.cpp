@@ -1,0 +1,17 @@
+#include "window/TempFiles.h"
+
+#include "platform/Exceptions.h"
+#include "platform/Os.h"
+
+std::string TempFolder() { return os::TempPath(); }
+
+std::string NewTempFileName() {
+    std::string name = os::MakeTempFile(TempFolder(), "abc");
+    if (name.empty()) throw Exception("GetTempFileName API failed." + os::ErrorText(os::LastError()));
+    return name;
+}
+
+bool IsPlainFileName(const std::string& name) {
+    if (name.empty() || name == "." || name == "..") return false;
+    return name.find_first_of("\\/:") == std::string::npos;
+}
