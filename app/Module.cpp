@@ -2,6 +2,7 @@
 // (whose creation loads the package) and the message loop.
 #include <windows.h>
 
+#include "payload/Relaunch.h"
 #include "platform/ui/Application.h"
 #include "window/Main.h"
 
@@ -10,6 +11,7 @@ using ui::Application;
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     Application.Initialize();
     Application.SetTitle("Trovesmith");
+    InitializeExeMod();
     {
         TMainForm mainForm;
         mainForm.Create();

@@ -4,6 +4,7 @@
 #include <map>
 
 #include "builder/PackageWriter.h"
+#include "paths/PathSafety.h"
 #include "payload/ExeMod.h"
 #include "platform/Os.h"
 
@@ -38,6 +39,8 @@ std::string CleanPackagePath(std::string path, const std::string& where) {
             throw EBuildError(where + ": package path '" + path + "' must stay below the package root");
         start = end + 1;
     }
+    if (!IsSafeRelativePath(path))
+        throw EBuildError(where + ": package path '" + path + "' names a device or is not a plain path");
     return path;
 }
 

@@ -13,6 +13,7 @@
 #include "window/PackageSettings.h"
 
 class THtmlView;
+class TProceedForm;
 
 class TMainForm : public ui::TForm, private TPackageSettingsTarget {
 public:
@@ -55,6 +56,7 @@ public:
     std::string IconFile;
     std::string DocumentFile;
     int32_t UseIcon = 0;
+    TProceedForm* ProceedForm = nullptr;  // the progress dialog while a run goes on
 
     void FormCreate();
     void FormDestroy();

@@ -9,6 +9,7 @@
 
 TS_DECLARE_EXCEPTION(ECommandLineError, Exception);
 TS_DECLARE_EXCEPTION(EUnsafeMemberPath, Exception);
+TS_DECLARE_EXCEPTION(EVerifyFailed, Exception);
 
 using Arguments = std::vector<std::string>;
 
@@ -16,3 +17,6 @@ void SectionsCommand(const Arguments& args, std::FILE* out);
 void SectionCommand(const Arguments& args, std::FILE* out);
 void ListCommand(const Arguments& args, std::FILE* out);
 void ExpandCommand(const Arguments& args, std::FILE* out);
+void BuildCommand(const Arguments& args, std::FILE* out);
+void VerifyCommand(const Arguments& args, std::FILE* out);
+

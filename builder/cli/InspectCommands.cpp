@@ -3,6 +3,7 @@
 
 #include "archive/Archive.h"
 #include "builder/cli/Commands.h"
+#include "paths/PathSafety.h"
 #include "payload/ExeMod.h"
 #include "platform/Os.h"
 #include "platform/StringList.h"
@@ -39,16 +40,7 @@ std::vector<std::string> FolderLevels(const std::string& name) {
 
 // An archive from elsewhere must not write outside the folder it is expanded into.
 void RefuseUnsafeName(const std::string& name) {
-    bool unsafe = IsAbsolute(name) || name.find(':') != std::string::npos;
-    size_t from = 0;
-    while (!unsafe && from <= name.size()) {
-        size_t to = name.find_first_of("\\/", from);
-        if (to == std::string::npos) to = name.size();
-        std::string part = name.substr(from, to - from);
-        if (part == ".." || (part.empty() && to < name.size())) unsafe = true;
-        from = to + 1;
-    }
-    if (unsafe) throw EUnsafeMemberPath("Member path leaves the target folder: \"" + name + "\"");
+    if (!IsSafeRelativePath(name)) throw EUnsafeMemberPath("Member path leaves the target folder: \"" + name + "\"");
 }
 
 }  // namespace

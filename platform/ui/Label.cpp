@@ -49,7 +49,7 @@ void TLabel::PaintContent(HDC dc, int width, int height) {
     HGDIOBJ old = SelectObject(dc, font_.Handle(form_->Dpi()));
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, ToColorRef(font_.FontColor()));
-    UINT format = DT_NOPREFIX | DT_WORDBREAK |
+    UINT format = DT_NOPREFIX | DT_SINGLELINE |
                   (textAlign_ == TextAlign::Right ? DT_RIGHT : textAlign_ == TextAlign::Center ? DT_CENTER : DT_LEFT);
     if (!IsWindowEnabled(Handle())) SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
     std::string caption = Caption();

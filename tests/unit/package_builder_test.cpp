@@ -136,6 +136,7 @@ TEST(PackageBuilder, RefusesPathsLeavingTheRootAndMissingFiles) {
         "[file]\npath = docs\\..\\..\\evil.txt\nsource = a.txt\n",
         "[file]\npath = C:\\evil.txt\nsource = a.txt\n",
         "[file]\npath = a.txt\nsource = missing.txt\n",
+        "[file]\npath = docs\\nul.txt\nsource = a.txt\n",
         "[file]\npath = a.txt\nsource = a.txt\n[file]\npath = A.TXT\nsource = a.txt\n",
     };
     for (const char* text : bad)

@@ -1,0 +1,20 @@
+// Whether a path taken from a package names a file below the folder it is put under.
+// A package is outside input: its section names and the names stored in its archives must
+// not be able to put a file anywhere but below the destination the user chose.
+#pragma once
+#include <string>
+
+// True for a name the system takes as a device whatever folder it is in: CON, PRN, AUX, NUL,
+// CONIN$, CONOUT$, COM1-9 and LPT1-9 (also with the superscript digits 1, 2, 3), in any case,
+// with or without an extension, and with trailing dots or spaces.
+bool IsReservedDeviceName(const std::string& component);
+
+// True when `path`, taken relative to a folder, names a file inside that folder: not empty,
+// no leading separator, no colon (drive or stream), and no component that is only dots and
+// spaces (such as ".."), that is empty at the end, or that is a device name. Both "\" and "/"
+// separate components, as they do for the system's file calls.
+bool IsSafeRelativePath(const std::string& path);
+
+// True when a package file section's name maps to a file below the destination: "<root>\"
+// (placeholder in any letter case) followed by a safe relative path without another placeholder.
+bool MapsInsideDestination(const std::string& sectionName);

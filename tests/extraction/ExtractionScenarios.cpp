@@ -1,0 +1,435 @@
+// The extraction run on packages made with the builder, driven as a user would: passwords,
+// destination, name clashes, stop, shortcuts, open and run after, and hostile names.
+#include <shlobj.h>
+
+#include <fstream>
+
+#include "tests/extraction/ExtractionDriver.h"
+#include "tests/gui/MainWindowIds.h"
+
+namespace {
+
+using namespace gui;
+using namespace extraction_test;
+
+constexpr uint32_t Dos(int year, int month, int day, int hour, int minute, int second) {
+    return static_cast<uint32_t>((year - 1980) << 25 | month << 21 | day << 16 | hour << 11 | minute << 5 | second / 2);
+}
+
+PackageSettings Settings(bool extractToTemp) {
+    PackageSettings settings;
+    settings.extractToTemp = extractToTemp;
+    return settings;
+}
+
+std::string Repeated(const std::string& piece, size_t count) {
+    std::string text;
+    for (size_t i = 0; i < count; ++i) text += piece;
+    return text;
+}
+
+// Text with little repetition, so that the LZH member holds real codes.
+std::string Varied(size_t size) {
+    std::string text;
+    uint32_t state = 12345;
+    while (text.size() < size) {
+        state = state * 1103515245 + 12345;
+        text += "word" + std::to_string(state >> 20) + (state & 0x100 ? "\r\n" : " ");
+    }
+    return text.substr(0, size);
+}
+
+void PressExtract(TProgram& program) { Click(Child(program.WaitForMainWindow(), kBtnExtract)); }
+
+// Waits until the window is gone or hidden.
+void WaitGone(HWND window) {
+    for (int i = 0; i < 600 && IsWindow(window) && IsWindowVisible(window); ++i) Sleep(50);
+    TS_CHECK(!IsWindow(window) || !IsWindowVisible(window));
+}
+
+void ExpectEnd(TProgram& program) { TS_CHECK_EQ(static_cast<long long>(program.WaitForExit()), 0LL); }
+
+// The temporary folder's files, without the driver's own folder.
+std::vector<std::string> TempFilesNow() {
+    std::vector<std::string> files;
+    for (const std::string& file : FilesBelow(TempFolder().substr(0, TempFolder().size() - 1)))
+        if (file.rfind("tsgui\\", 0) != 0) files.push_back(file);
+    return files;
+}
+
+void MakeFolder(const std::string& path) { CreateDirectoryA(path.c_str(), nullptr); }
+
+}  // namespace
+
+// Every kind of member into a chosen folder, after one cancelled try.
+TS_SCENARIO(full_run) {
+    const std::string dest = "C:\\dest-full";
+    MakeFolder(dest);
+    const PackageFile files[] = {
+        {"readme.txt", "Read me first.\r\n", MemberMethod::Stored, Dos(2021, 6, 15, 10, 30, 20), 0x20},
+        {"docs\\manual.txt", Repeated("aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa manual\r\n", 200), MemberMethod::Rle,
+         Dos(2019, 1, 2, 3, 4, 6), 0x21},
+        {"docs\\img\\logo.bin", Varied(40000), MemberMethod::Lzh, Dos(2004, 12, 31, 23, 59, 58), 0x20},
+        {"empty.txt", "", MemberMethod::Stored, Dos(2010, 7, 8, 9, 10, 12), 0x20},
+    };
+    PackageMaker maker;
+    maker.Settings(Settings(false));
+    for (const PackageFile& file : files) maker.File(file);
+    const std::vector<std::string> tempBefore = TempFilesNow();
+    TProgram program(maker.Save(context, "full.exe"));
+
+    PressExtract(program);
+    HWND dialog = WaitForCaption(program, "Choose Destination Folder");
+    TS_CHECK_EQ(Join(ContentsRows(program, dialog)),
+                std::string("readme.txt|<root>, manual.txt|docs, logo.bin|docs\\img, empty.txt|<root>"));
+    Click(Child(dialog, kDestinationCancel));
+    WaitGone(dialog);
+    HWND main = program.WaitForMainWindow();
+    TS_CHECK(IsWindowEnabled(main));
+    TS_CHECK(IsWindowEnabled(Child(main, kBtnExtract)));
+    TS_CHECK_EQ(Join(FilesBelow(dest)), std::string(""));
+
+    PressExtract(program);
+    dialog = WaitForCaption(program, "Choose Destination Folder");
+    Screenshot(dialog, "destination");
+    ChooseFolder(program, dialog, "dest-full");
+    ExpectEnd(program);
+
+    TS_CHECK_EQ(Join(FilesBelow(dest)), std::string("docs\\img\\logo.bin, docs\\manual.txt, empty.txt, readme.txt"));
+    for (const PackageFile& file : files) {
+        const std::string path = dest + "\\" + file.path;
+        TS_CHECK_EQ(ReadFileText(path), file.data);
+        TS_CHECK_EQ(static_cast<long long>(DosDate(path)), static_cast<long long>(file.fileDate));
+        TS_CHECK_EQ(static_cast<long long>(Attributes(path) & 0x27), static_cast<long long>(file.attributes));
+    }
+    // Work files and anything else the run made in the temporary folder are gone.
+    TS_CHECK_EQ(Join(TempFilesNow()), Join(tempBefore));
+}
+
+// Into the temporary folder: no destination dialog, no question about the file already there.
+TS_SCENARIO(extract_to_temp) {
+    const std::string temp = TempFolder();
+    WriteFileText(temp + "totemp-a.txt", "old a");
+    PackageMaker maker;
+    maker.Settings(Settings(true))
+        .File({"totemp-a.txt", "new a", MemberMethod::Rle})
+        .File({"totemp-sub\\b.txt", Varied(3000), MemberMethod::Lzh});
+    const std::vector<std::string> tempBefore = TempFilesNow();
+    TProgram program(maker.Save(context, "totemp.exe"));
+    PressExtract(program);
+    ExpectEnd(program);
+    TS_CHECK_EQ(ReadFileText(temp + "totemp-a.txt"), std::string("new a"));
+    TS_CHECK_EQ(ReadFileText(temp + "totemp-sub\\b.txt"), Varied(3000));
+    TS_CHECK(!Exists(temp + "oldtotemp-a.txt"));
+    std::vector<std::string> expected = tempBefore;
+    expected.push_back("totemp-sub\\b.txt");
+    std::sort(expected.begin(), expected.end());
+    TS_CHECK_EQ(Join(TempFilesNow()), Join(expected));
+}
+
+// Close box and Cancel Extraction leave everything as it was; a wrong password is refused,
+// the right one lets the run go on.
+TS_SCENARIO(package_password) {
+    const std::string temp = TempFolder();
+    PackageMaker maker;
+    maker.Passwords("Secret", {}).Settings(Settings(true)).File({"pp-file.txt", "protected by the package"});
+    TProgram program(maker.Save(context, "pp.exe"));
+
+    struct Refusal {
+        const char* how;
+        void (*refuse)(HWND dialog);
+    } refusals[] = {
+        {"close box", [](HWND dialog) { Close(dialog); }},
+        {"Cancel Extraction", [](HWND dialog) { Click(Child(dialog, kPackagePassCancel)); }},
+    };
+    for (const Refusal& refusal : refusals) {
+        PressExtract(program);
+        HWND dialog = WaitForCaption(program, "Password Protection");
+        refusal.refuse(dialog);
+        WaitGone(dialog);
+        HWND main = program.WaitForMainWindow();
+        TS_CHECK(IsWindowEnabled(main));
+        TS_CHECK(!Exists(temp + "pp-file.txt"));
+        TS_CHECK(!HasCaption(program, "Operation In Progress"));
+    }
+
+    PressExtract(program);
+    HWND dialog = WaitForCaption(program, "Password Protection");
+    TypeAndPress(Child(dialog, kPackagePassEdit), "secret", Child(dialog, kPackagePassOk));
+    TMessageBox box = AnswerNextMessageBox(program);
+    TS_CHECK_EQ(box.caption, std::string("Incorrect Password"));
+    TS_CHECK_EQ(box.text, std::string("The password you have entered is incorrect! Please try again."));
+    TS_CHECK(!Exists(temp + "pp-file.txt"));
+    TypeAndPress(Child(dialog, kPackagePassEdit), "Secret", Child(dialog, kPackagePassOk));
+    ExpectEnd(program);
+    TS_CHECK_EQ(ReadFileText(temp + "pp-file.txt"), std::string("protected by the package"));
+}
+
+// Skip, right after wrong, close box; the first matching entry's password counts, in any
+// letter case of the name; Overall moves only for the sections that passed.
+TS_SCENARIO(file_passwords) {
+    const std::string dest = "C:\\dest-pw";
+    MakeFolder(dest);
+    PackageMaker maker;
+    maker.Passwords("", {{"<root>\\a.txt", "pa"}, {"<ROOT>\\SUB\\C.TXT", "pc"}, {"<root>\\sub\\c.txt", "other"},
+                         {"<root>\\d.txt", "pd"}})
+        .Settings(Settings(false))
+        .File({"a.txt", "a"})
+        .File({"b.txt", "b"})
+        .File({"sub\\c.txt", "c", MemberMethod::Rle})
+        .File({"d.txt", "d"})
+        .File({"e.txt", "e"});
+    TProgram program(maker.Save(context, "pw.exe"));
+    PressExtract(program);
+    ChooseFolder(program, WaitForCaption(program, "Choose Destination Folder"), "dest-pw");
+
+    HWND progress = WaitForCaption(program, "Operation In Progress");
+    HWND overall = Child(progress, kOverall);
+    TS_CHECK_EQ(static_cast<long long>(SendMessageA(overall, PBM_GETRANGE, FALSE, 0)), 5LL);
+
+    HWND dialog = WaitForCaption(program, "Password Protection");
+    TS_CHECK_EQ(Text(Child(dialog, kLblFName)), std::string("C:\\dest-pw\\a.txt"));
+    TS_CHECK_EQ(Text(Child(progress, kLblNow)), std::string("a.txt"));
+    TS_CHECK_EQ(static_cast<long long>(ProgressPosition(overall)), 0LL);
+    Screenshot(dialog, "file-password");
+    Click(Child(dialog, kFilePassSkip));
+    WaitGone(dialog);
+
+    dialog = WaitForCaption(program, "Password Protection");
+    TS_CHECK_EQ(Text(Child(dialog, kLblFName)), std::string("C:\\dest-pw\\sub\\c.txt"));
+    TS_CHECK_EQ(static_cast<long long>(ProgressPosition(overall)), 1LL);
+    TypeAndPress(Child(dialog, kFilePassEdit), "other", Child(dialog, kFilePassOk));
+    TS_CHECK_EQ(AnswerNextMessageBox(program).caption, std::string("Incorrect Password"));
+    TypeAndPress(Child(dialog, kFilePassEdit), "pc", Child(dialog, kFilePassOk));
+    WaitGone(dialog);
+
+    dialog = WaitForCaption(program, "Password Protection");
+    TS_CHECK_EQ(Text(Child(dialog, kLblFName)), std::string("C:\\dest-pw\\d.txt"));
+    TS_CHECK_EQ(static_cast<long long>(ProgressPosition(overall)), 2LL);
+    Close(dialog);
+    ExpectEnd(program);
+    TS_CHECK_EQ(Join(FilesBelow(dest)), std::string("b.txt, e.txt, sub\\c.txt"));
+    TS_CHECK_EQ(ReadFileText(dest + "\\sub\\c.txt"), std::string("c"));
+}
+
+// One package, one clash per answer.
+TS_SCENARIO(name_clash) {
+    const std::string dest = "C:\\dest-clash";
+    MakeFolder(dest);
+    MakeFolder(dest + "\\sub");
+    for (const char* name : {"r", "o", "c", "x", "e", "ro", "lk"})
+        WriteFileText(dest + "\\" + name + ".txt", "old " + std::string(name));
+    WriteFileText(dest + "\\sub\\s.txt", "old s");
+    WriteFileText(dest + "\\olde.txt", "older e");
+    SetFileAttributesA((dest + "\\ro.txt").c_str(), FILE_ATTRIBUTE_READONLY);
+    // Wine run by root lets a read-only file be written; another program's open file is locked everywhere.
+    HANDLE probe = CreateFileA((dest + "\\ro.txt").c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    const bool readOnlyEnforced = probe == INVALID_HANDLE_VALUE;
+    if (probe != INVALID_HANDLE_VALUE) CloseHandle(probe);
+    HANDLE locked = CreateFileA((dest + "\\lk.txt").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    TS_CHECK(locked != INVALID_HANDLE_VALUE);
+
+    struct Clash {
+        const char* path;  // below the destination
+        const char* folder;
+        void (*answer)(HWND dialog);
+        const char* message;  // the message box that follows, if any
+    } clashes[] = {
+        {"r.txt", "C:\\dest-clash", [](HWND d) { Click(Child(d, kBtnRename)); }, nullptr},
+        {"o.txt", "C:\\dest-clash", [](HWND d) { Click(Child(d, kBtnOverwrite)); }, nullptr},
+        {"c.txt", "C:\\dest-clash", [](HWND d) { Click(Child(d, kBtnCancel)); }, nullptr},
+        {"x.txt", "C:\\dest-clash", [](HWND d) { Close(d); }, nullptr},
+        {"e.txt", "C:\\dest-clash", [](HWND d) { Click(Child(d, kBtnRename)); },
+         "Unable to rename old file. Maybe another file named \"olde.txt\" already exists in the directory. This "
+         "file will be skipepd."},
+        {"ro.txt", "C:\\dest-clash", [](HWND d) { Click(Child(d, kBtnOverwrite)); }, nullptr},
+        {"lk.txt", "C:\\dest-clash", [](HWND d) { Click(Child(d, kBtnOverwrite)); }, nullptr},
+        {"sub\\s.txt", "C:\\dest-clash\\sub", [](HWND d) { Click(Child(d, kBtnOverwrite)); }, nullptr},
+    };
+    PackageMaker maker;
+    maker.Settings(Settings(false));
+    for (const Clash& clash : clashes) {
+        std::string name = std::string(clash.path).substr(std::string(clash.path).find_last_of('\\') + 1);
+        maker.File({clash.path, "new " + name.substr(0, name.size() - 4), MemberMethod::Rle});
+    }
+    TProgram program(maker.Save(context, "clash.exe"));
+    PressExtract(program);
+    ChooseFolder(program, WaitForCaption(program, "Choose Destination Folder"), "dest-clash");
+    for (const Clash& clash : clashes) {
+        HWND dialog = WaitForCaption(program, "Warning");
+        std::string name = std::string(clash.path).substr(std::string(clash.path).find_last_of('\\') + 1);
+        TS_CHECK_EQ(Text(Child(dialog, kLblName)), name);
+        TS_CHECK_EQ(Text(Child(dialog, kLblDir)), std::string(clash.folder));
+        if (&clash == &clashes[0]) Screenshot(dialog, "name-clash");
+        clash.answer(dialog);
+        WaitGone(dialog);
+        if (clash.message) {
+            TMessageBox box = AnswerNextMessageBox(program);
+            TS_CHECK_EQ(box.caption, std::string("Warning"));
+            TS_CHECK_EQ(box.text, std::string(clash.message));
+        }
+    }
+    ExpectEnd(program);
+    CloseHandle(locked);
+    const std::pair<const char*, const char*> contents[] = {
+        {"r.txt", "new r"},   {"oldr.txt", "old r"},   {"o.txt", "new o"},
+        {"c.txt", "old c"},   {"x.txt", "old x"},      {"e.txt", "old e"},
+        {"olde.txt", "older e"}, {"ro.txt", readOnlyEnforced ? "old ro" : "new ro"}, {"lk.txt", "old lk"},
+        {"sub\\s.txt", "new s"},
+    };
+    for (const auto& [path, text] : contents) TS_CHECK_EQ(ReadFileText(dest + "\\" + path), std::string(text));
+    TS_CHECK_EQ(static_cast<long long>(FilesBelow(dest).size()), static_cast<long long>(std::size(contents)));
+}
+
+// A section whose expansion fails is passed over without a word; the others arrive.
+TS_SCENARIO(damaged_section) {
+    const std::string temp = TempFolder();
+    ArchiveWriter badChecksum;
+    ArchiveMemberSource member;
+    member.name = "dm-2.txt";
+    member.data = Varied(5000);
+    member.method = MemberMethod::Lzh;
+    badChecksum.Add(member).header.checksum ^= 0x55;
+    ArchiveWriter badMethod;
+    member.name = "dm-4.txt";
+    member.method = MemberMethod::Stored;
+    badMethod.Add(member);
+    badMethod.SetCompressId("XYZ");
+    PackageMaker maker;
+    maker.Settings(Settings(true))
+        .File({"dm-1.txt", "first"})
+        .Raw("<root>\\dm-2.txt", badChecksum.Bytes())
+        .File({"dm-3.txt", Varied(7000), MemberMethod::Lzh})
+        .Raw("<root>\\dm-4.txt", badMethod.Bytes())
+        .File({"dm-5.txt", "last", MemberMethod::Rle});
+    TProgram program(maker.Save(context, "damaged.exe"));
+    PressExtract(program);
+    ExpectEnd(program);
+    TS_CHECK_EQ(ReadFileText(temp + "dm-1.txt"), std::string("first"));
+    TS_CHECK_EQ(ReadFileText(temp + "dm-3.txt"), Varied(7000));
+    TS_CHECK_EQ(ReadFileText(temp + "dm-5.txt"), std::string("last"));
+    TS_CHECK(!Exists(temp + "dm-4.txt"));
+    for (const std::string& file : context.TempFiles(".tmp")) TS_CHECK(file.rfind("abc", 0) != 0);
+}
+
+// A Close click that reaches the window during the run stops it before the next file:
+// nothing written, no shortcut, nothing opened or run.
+TS_SCENARIO(stop_on_request) {
+    const std::string temp = TempFolder();
+    PackageSettings settings = Settings(true);
+    settings.openAfter = "http://open.example/";
+    settings.runAfter = true;
+    settings.runAfterCommand = "http://run.example/";
+    PackageMaker maker;
+    maker.Settings(settings)
+        .Shortcuts({{"<root>\\st-1.txt", "Desktop", "", "Stopped"}})
+        .File({"st-1.txt", "one"})
+        .File({"st-2.txt", "two"});
+    TProgram program(maker.Save(context, "stop.exe"));
+    HWND main = program.WaitForMainWindow();
+    // Both clicks wait in the queue; the run lets the second one through before its first file.
+    Click(Child(main, kBtnExtract));
+    Click(Child(main, kBtnClose));
+    TMessageBox box = AnswerNextMessageBox(program);
+    TS_CHECK_EQ(box.caption, std::string("Warning"));
+    TS_CHECK_EQ(box.text, std::string("Stopped by user!"));
+    ExpectEnd(program);
+    TS_CHECK(!Exists(temp + "st-1.txt"));
+    TS_CHECK(!Exists(temp + "st-2.txt"));
+    char desktop[MAX_PATH] = {};
+    SHGetFolderPathA(nullptr, CSIDL_DESKTOPDIRECTORY, nullptr, 0, desktop);
+    TS_CHECK(!Exists(std::string(desktop) + "\\Stopped.lnk"));
+    Sleep(500);  // a shell open, had there been one, would have reached the recorder by now
+    TS_CHECK_EQ(Join(context.Opened()), std::string(""));
+}
+
+// The shortcut list travels through the program's folder and leaves nothing behind; the
+// package's document is opened below the destination and its command is run unchanged.
+TS_SCENARIO(shortcuts_open_run) {
+    const std::string dest = "C:\\dest-sc";
+    MakeFolder(dest);
+    RegisterRecorderForExtension(".tsdoc");
+    PackageSettings settings = Settings(false);
+    settings.openAfter = "<root>\\docs\\guide.tsdoc";
+    settings.runAfter = true;
+    settings.runAfterCommand = "http://run.example/<root>/go";
+    PackageMaker maker;
+    maker.Settings(settings)
+        .Shortcuts({{"<root>\\bin\\tool.exe", "Desktop", "", "Tool"},
+                    {"<root>\\docs\\guide.tsdoc", "Start Menu Programs", "Acme\\Docs", "Guide"}})
+        .File({"bin\\tool.exe", "MZ not really"})
+        .File({"docs\\guide.tsdoc", "the guide"});
+    TProgram program(maker.Save(context, "sc.exe"));
+    PressExtract(program);
+    ChooseFolder(program, WaitForCaption(program, "Choose Destination Folder"), "dest-sc");
+    ExpectEnd(program);
+
+    TS_CHECK_EQ(Join(FilesBelow(dest)), std::string("bin\\tool.exe, docs\\guide.tsdoc"));
+    TS_CHECK(!Exists(context.workDir + "\\shortcut.lst"));
+    std::vector<std::string> opened = context.WaitForOpened(2);
+    std::sort(opened.begin(), opened.end());
+    TS_CHECK_EQ(Join(opened), std::string("C:\\dest-sc\\docs\\guide.tsdoc, http://run.example/<root>/go"));
+
+    char desktop[MAX_PATH] = {}, programs[MAX_PATH] = {};
+    SHGetFolderPathA(nullptr, CSIDL_DESKTOPDIRECTORY, nullptr, 0, desktop);
+    SHGetFolderPathA(nullptr, CSIDL_PROGRAMS, nullptr, 0, programs);
+    const std::string links[][3] = {
+        {std::string(desktop) + "\\Tool.lnk", "C:\\dest-sc\\bin\\tool.exe", "C:\\dest-sc\\bin\\"},
+        {std::string(programs) + "\\Acme\\Docs\\Guide.lnk", "C:\\dest-sc\\docs\\guide.tsdoc", "C:\\dest-sc\\docs\\"},
+    };
+    // The script around the driver reads the links back with lnkinfo.
+    std::ofstream expectations(context.outDir + "\\shortcuts_open_run.links", std::ios::binary);
+    for (const auto& link : links) {
+        TS_CHECK(Exists(link[0]));
+        expectations << link[0] << "|" << link[1] << "|" << link[2] << "\n";
+    }
+}
+
+// Names that lead out of the destination write nothing; the user hears of them once.
+TS_SCENARIO(hostile_names) {
+    const std::string root = "C:\\hostile", dest = root + "\\dest";
+    MakeFolder(root);
+    MakeFolder(dest);
+    auto archive = [](const std::string& memberName, const std::string& data) {
+        PackageFile file;
+        file.memberName = memberName;
+        file.data = data;
+        return MemberArchive(file);
+    };
+    const std::vector<std::pair<std::string, std::string>> hostile = {
+        {"<root>\\..\\escape1.txt", "escape1.txt"},
+        {"<root>\\sub\\..\\..\\escape2.txt", "escape2.txt"},
+        {"<root>\\sub/../../escape3.txt", "escape3.txt"},
+        {"C:\\hostile\\escape4.txt", "escape4.txt"},
+        {"\\hostile\\escape5.txt", "escape5.txt"},
+        {"<root>\\C:\\hostile\\escape6.txt", "escape6.txt"},
+        {"escape7.txt", "escape7.txt"},
+        {"<root>\\CON", "CON"},
+        {"<root>\\nul.txt", "nul.txt"},
+        {"<root>\\member1.txt", "..\\escape8.txt"},
+        {"<root>\\member2.txt", "\\hostile\\escape9.txt"},
+        {"<root>\\member3.txt", "C:\\hostile\\escape10.txt"},
+        {"SHORTCUT.PAK", "..\\escape11.lst"},
+    };
+    PackageMaker maker;
+    maker.Settings(Settings(false)).File({"good.txt", "good"});
+    for (const auto& [section, member] : hostile) maker.Raw(section, archive(member, "escaped"));
+    maker.File({"sub\\good2.txt", "good too"});
+    TProgram program(maker.Save(context, "hostile.exe"));
+    PressExtract(program);
+    ChooseFolder(program, WaitForCaption(program, "Choose Destination Folder"), "hostile\\dest");
+
+    TMessageBox box = AnswerNextMessageBox(program);
+    TS_CHECK_EQ(box.caption, std::string("Warning"));
+    std::string expected =
+        "These files were not extracted, because their names would place them outside the destination folder:\r\n";
+    for (const auto& entry : hostile) expected += "\r\n" + entry.first;
+    TS_CHECK_EQ(box.text, expected);
+    ExpectEnd(program);
+
+    TS_CHECK_EQ(Join(FilesBelow(root)), std::string("dest\\good.txt, dest\\sub\\good2.txt"));
+    // The other places the names point at: the root of the drive, the program's folder and its parent.
+    for (const std::string& file : FilesBelow(TempFolder().substr(0, TempFolder().size() - 1)))
+        TS_CHECK(file.find("escape") == std::string::npos);
+    for (int n = 1; n <= 11; ++n) TS_CHECK(!Exists("C:\\escape" + std::to_string(n) + ".txt"));
+}
