@@ -80,18 +80,22 @@ std::string Folder(const std::string& name) {
 
 // ---- processes and windows
 
-std::vector<DWORD> ProcessesOf(const std::string& path) {
+// Running processes whose file is path (or, with prefix, lies below path).
+std::vector<DWORD> ProcessesOf(const std::string& path, bool prefix = false) {
     std::vector<DWORD> found;
     HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
     if (snapshot == INVALID_HANDLE_VALUE) return found;
     PROCESSENTRY32 entry = {};
     entry.dwSize = sizeof entry;
     for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry)) {
-        HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, entry.th32ProcessID);
+        HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE, entry.th32ProcessID);
         if (!process) continue;
         char image[MAX_PATH] = {};
         DWORD size = sizeof image;
-        if (QueryFullProcessImageNameA(process, 0, image, &size) && Upper(image) == Upper(path))
+        // A process that has ended stays listed while someone holds a handle to it.
+        bool running = WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
+        if (running && QueryFullProcessImageNameA(process, 0, image, &size) &&
+            (prefix ? Upper(image).rfind(Upper(path), 0) == 0 : Upper(image) == Upper(path)))
             found.push_back(entry.th32ProcessID);
         CloseHandle(process);
     }
@@ -160,22 +164,13 @@ void CloseProgram(const std::string& path) {
 }
 
 void EndEverythingIn(const std::string& folder) {
-    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    PROCESSENTRY32 entry = {};
-    entry.dwSize = sizeof entry;
-    for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry)) {
-        HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE | SYNCHRONIZE, FALSE,
-                                     entry.th32ProcessID);
+    for (DWORD id : ProcessesOf(folder, true)) {
+        HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, id);
         if (!process) continue;
-        char image[MAX_PATH] = {};
-        DWORD size = sizeof image;
-        if (QueryFullProcessImageNameA(process, 0, image, &size) && Upper(image).rfind(Upper(folder), 0) == 0) {
-            TerminateProcess(process, 99);
-            WaitForSingleObject(process, kPatience);
-        }
+        TerminateProcess(process, 99);
+        WaitForSingleObject(process, kPatience);
         CloseHandle(process);
     }
-    CloseHandle(snapshot);
 }
 
 // A program started by the tests. Programs that the program under test starts through the
