@@ -76,7 +76,7 @@ void RunCodec(const TShowProgressEvent& onShowProgress, TStream& dest, TStream& 
               int32_t destSize, int method, uint32_t& checksum) {
     using namespace codec;
     EngineState& e = Engine;
-    auto sourceBuffer = std::make_unique<uint8_t[]>(kBlockSize);
+    auto sourceBuffer = std::make_unique<uint8_t[]>(kSourceMargin + kBlockSize + kSourceMargin);
     auto destBuffer = std::make_unique<uint8_t[]>(kBlockSize);
     // Whatever way this call ends, the engine keeps no pointer into the released buffers.
     struct Reset {
@@ -85,7 +85,7 @@ void RunCodec(const TShowProgressEvent& onShowProgress, TStream& dest, TStream& 
     e.Source = &source;
     e.Dest = &dest;
     e.OnShowProgress = onShowProgress;
-    e.SourceBuffer = sourceBuffer.get();
+    e.SourceBuffer = sourceBuffer.get() + kSourceMargin;
     e.SourcePos = e.SourceEnd = e.SourceBuffer;
     e.SourceLeft = std::max<int32_t>(sourceSize, 0);  // a damaged header must not become a request size
     e.SourceDone = 0;

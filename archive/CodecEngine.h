@@ -9,6 +9,9 @@
 namespace codec {
 
 constexpr size_t kBlockSize = 8192;
+// Readable bytes around the source buffer, so that an expander may load whole vectors near
+// its ends and look at the byte before its start; they never carry data.
+constexpr size_t kSourceMargin = 64;
 
 struct EngineState {
     TStream* Source = nullptr;

@@ -10,7 +10,9 @@ function(ts_size_optimized target)
 endfunction()
 
 function(ts_speed_sources)
-  set_source_files_properties(${ARGN} DIRECTORY ${CMAKE_SOURCE_DIR} PROPERTIES COMPILE_OPTIONS "-O2")
+  # Source properties are seen by targets of the calling folder only, which is where the
+  # library of these files is made.
+  set_source_files_properties(${ARGN} PROPERTIES COMPILE_OPTIONS "-O2")
 endfunction()
 
 # Every portable-core library registers itself here so tests can link "all of the core".

@@ -1,5 +1,6 @@
-// Any bytes expand as method 1 without fault; the checksum is the byte sum of what was
-// written; and the encoder's output of the same bytes expands back to them.
+// Any bytes expand as method 1 without fault and exactly as a plain byte-at-a-time reading
+// of the code table does; the checksum is the byte sum of what was written; and the
+// encoder's output of the same bytes expands back to them.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -14,6 +15,25 @@ static uint32_t ByteSum(const std::string& s) {
     return sum;
 }
 
+// The codes read one byte at a time: a literal, 0x94 0x00 for 0x94, 0x94 n for n - 1 copies
+// of the byte before (0x94 after an escape code); a lone 0x94 at the end stands for itself.
+static std::string ReferenceExpand(const std::string& stored) {
+    std::string out;
+    unsigned char repeat = 0;
+    for (size_t i = 0; i < stored.size(); ++i) {
+        unsigned char b = static_cast<unsigned char>(stored[i]);
+        if (b != 0x94) {
+            out += static_cast<char>(b);
+        } else {
+            unsigned char n = i + 1 < stored.size() ? static_cast<unsigned char>(stored[++i]) : 0;
+            if (n == 0) out += '\x94';
+            else out.append(n - 1u, static_cast<char>(repeat));
+        }
+        repeat = b;
+    }
+    return out;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string input(reinterpret_cast<const char*>(data), size);
     {
@@ -21,6 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         uint32_t checksum = 0;
         RunCodec({}, dest, source, static_cast<int32_t>(size), 0, 1, checksum);
         if (checksum != ByteSum(dest.Data()) || source.Position() != static_cast<int64_t>(size)) std::abort();
+        if (dest.Data() != ReferenceExpand(input)) std::abort();
     }
     {
         std::string stored = EncodeRle(input);

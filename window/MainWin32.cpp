@@ -4,6 +4,7 @@
 #include <shellapi.h>
 
 #include "forms/MainForm.h"
+#include "platform/picture/JpegBitmap.h"
 #include "platform/Os.h"
 #include "platform/ui/Application.h"
 #include "platform/webview/HtmlView.h"
@@ -20,6 +21,8 @@ void ShellOpen(HWND owner, const std::string& target) {
 }  // namespace
 
 TMainForm::TMainForm() : TForm(MainFormDescription) {
+    // The banner is stored as a JPEG.
+    ui::SetPictureDecoder(DecodeJpegBitmap);
     Bind("FormCreate", [this](ui::TControl*) {
         CreateComponents();
         FormCreate();

@@ -1,6 +1,7 @@
 #!/bin/bash
 # Draws the pictures stored with the forms (run by hand; the results are committed).
-# Needs ImageMagick's convert. Every bitmap is written as 24-bit BMP version 3.
+# Needs ImageMagick's convert. Every bitmap is written as 24-bit BMP version 3; the banner,
+# the largest picture, is kept as a JPEG (full colour resolution, so the text stays sharp).
 set -euo pipefail
 cd "$(dirname "$0")"
 font="DejaVu-Sans"
@@ -14,7 +15,7 @@ convert -size 574x42 gradient:'#FFFFFF-#DCE6F4' \
   -fill '#1F4E8C' -font "$bold" -pointsize 14 -draw "text 48,18 'This file was branded with Trovesmith'" \
   -fill '#404040' -font "$font" -pointsize 11 -draw "text 48,34 'Build your own branded packages - click here to get your copy of Trovesmith!'" \
   -fill none -stroke '#9DB3D3' -draw "rectangle 0,0 573,41" \
-  -type TrueColor BMP3:Banner.bmp
+  -type TrueColor -sampling-factor 1x1 -quality 95 -strip JPG:Banner.jpg
 
 # Glyphs of the stock buttons: 18x18 normal image, then 18x18 disabled image; the
 # bottom-left pixel (magenta) is the transparent colour.

@@ -28,6 +28,26 @@ void CloseAndExpectEnd(TProgram& program, HWND main) {
     TS_CHECK_EQ(static_cast<long long>(program.WaitForExit()), 0LL);
 }
 
+// The first window of a class below `parent`, at any depth.
+HWND ChildOfClass(HWND parent, const char* className) {
+    struct Search {
+        const char* className;
+        HWND found;
+    } search{className, nullptr};
+    EnumChildWindows(
+        parent,
+        [](HWND window, LPARAM data) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(data);
+            char name[64] = {};
+            GetClassNameA(window, name, sizeof name);
+            if (lstrcmpiA(name, s->className) != 0) return TRUE;
+            s->found = window;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
 }  // namespace
 
 TS_SCENARIO(defaults) {
@@ -162,6 +182,31 @@ TS_SCENARIO(document_modes) {
         Screenshot(main, std::string("main-document-mode-") + c.mode);
         CloseAndExpectEnd(program, main);
     }
+}
+
+// Mode 0: the web view shows the HTML document and its file goes once the page is shown.
+TS_SCENARIO(document_web_view) {
+    const char* html =
+        "<html><head><title>Hidden title</title><style>p {color: red}</style></head>"
+        "<body><h1>Readme heading</h1><p>Some <b>bold</b> text.</p></body></html>";
+    TProgram program(context.MakePackage(
+        "mode0.exe", {{"DOCUMENT.PAK", "doc.htm", html}, Info(Record({{6, "0"}})), kFile}));
+    HWND main = program.WaitForMainWindow();
+    HWND view = ChildOfClass(Child(main, kHtml), "RICHEDIT50W");
+    TS_CHECK(view != nullptr);
+    std::string text;
+    for (int tries = 0; tries < 100; ++tries) {
+        text = view ? Text(view) : std::string();
+        if (text.rfind("Readme heading", 0) == 0 && context.TempFiles(".htm").empty()) break;
+        Sleep(100);
+    }
+    TS_CHECK_EQ(text.substr(0, 14), std::string("Readme heading"));
+    TS_CHECK(text.find("Some bold text.") != std::string::npos);
+    TS_CHECK(text.find("Hidden title") == std::string::npos);
+    TS_CHECK(context.TempFiles(".htm").empty());
+    TS_CHECK(!Visible(Child(main, kRtf)));
+    Screenshot(main, "main-document-mode-0");
+    CloseAndExpectEnd(program, main);
 }
 
 TS_SCENARIO(links) {
