@@ -7,6 +7,9 @@
 #include "builder/PackageBuilder.h"
 #include "payload/ExeMod.h"
 #include "platform/Stream.h"
+#include "window/PackageSettings.h"
+#include "window/PasswordFile.h"
+#include "window/TextReader.h"
 
 namespace fs = std::filesystem;
 
@@ -141,4 +144,60 @@ TEST(PackageBuilder, RefusesPathsLeavingTheRootAndMissingFiles) {
     };
     for (const char* text : bad)
         EXPECT_THROW(BuildPackage(ParseDescription(text, "b.pkg"), tree.root.string(), kRuntime), EBuildError) << text;
+}
+
+namespace {
+
+// Records what the runtime's settings reader applies, one text per line number.
+struct RecordedSettings : TPackageSettingsTarget {
+    std::vector<std::string> lines = std::vector<std::string>(18);
+    int records = 0;
+    void SetTitle(const std::string& t) override { lines[1] = t; }
+    void SetOpenAfterPath(const std::string& t) override { lines[2] = t; }
+    void SetSiteLinkText(const std::string& t) override { lines[3] = t; }
+    void SetSiteUrl(const std::string& t) override { lines[4] = t; }
+    void SetAffiliateId(const std::string& t) override { lines[5] = t; }
+    void SetDisplayMode(int32_t v) override { lines[6] = std::to_string(v); }
+    void SetExtractToTemp(uint8_t v) override { lines[7] = std::to_string(v); }
+    void SetRunAfter(uint8_t v) override { lines[8] = std::to_string(v); }
+    void SetRunAfterCommand(const std::string& t) override { lines[9] = t; }
+    void SetStartUrl(const std::string& t) override { lines[10] = t; }
+    void SetBannerSwitch(int32_t v) override { lines[11] = std::to_string(v); }
+    void SetWindowWidth(int32_t v) override { lines[12] = std::to_string(v); }
+    void SetWindowHeight(int32_t v) override { lines[13] = std::to_string(v); }
+    void SetMaximized(int32_t v) override { lines[14] = std::to_string(v); }
+    void SetBrandLabel(int32_t v) override { lines[15] = std::to_string(v); }
+    void SetExtractCaption(const std::string& t) override { lines[16] = t; }
+    void SetUseIcon(int32_t v) override { lines[17] = std::to_string(v); }
+    void RecordDone() override { ++records; }
+};
+
+}  // namespace
+
+TEST(PackageBuilder, TheRuntimeReadsEverySettingAndPasswordAsDescribed) {
+    PackageDescription d = ParseDescription(
+        "[package]\ntitle = T\nopen-after = <root>\\a.txt\nsite-text = S\nsite-url = http://s/\naffiliate-id = 7\n"
+        "display-mode = 2\nextract-to-temp = yes\nrun-after = yes\nrun-after-command = cmd\nstart-url = http://u/\n"
+        "banner = no\nwidth = 640\nheight = 480\nmaximized = yes\nbrand-label = no\nextract-caption = Go\n"
+        "use-icon = yes\npassword = Secret pass\n",
+        "r.pkg");
+    TTextReader info(InfoText(d.settings));
+    RecordedSettings applied;
+    ReadPackageSettings(info, applied);
+    EXPECT_EQ(applied.records, 1) << "exactly one record, no trailing empty line";
+    const std::vector<std::string> expected = {"",    "T",   "<root>\\a.txt", "S",   "http://s/", "7",
+                                               "2",   "1",   "1",             "cmd", "http://u/", "1",
+                                               "640", "480", "1",             "0",   "Go",        "1"};
+    EXPECT_EQ(applied.lines, expected);
+
+    std::string longPassword(300, 'p');
+    TTextReader passwords(PasswordText(d.settings.password, {{"<root>\\a.txt", "one"}, {"<root>\\b.txt", longPassword}}));
+    std::string package;
+    TStringList files, filePasswords;
+    ReadPasswordFile(passwords, package, files, filePasswords);
+    EXPECT_EQ(package, "Secret pass");
+    ASSERT_EQ(files.Count(), 2);
+    EXPECT_EQ(files[1], "<root>\\b.txt");
+    EXPECT_EQ(filePasswords[0], "one");
+    EXPECT_EQ(filePasswords[1], longPassword);
 }
