@@ -71,9 +71,15 @@ struct Host {
     explicit Host(const std::string& arguments) {
         char temp[MAX_PATH];
         GetTempPathA(MAX_PATH, temp);
-        output = std::string(temp) + "dialog-host-out.txt";
+        // A name of its own for every host: a handle a finished host left behind must not
+        // keep the next one from writing, nor leave an old answer to be read.
+        static int serial = 0;
+        output = std::string(temp) + "dialog-host-out-" + std::to_string(GetCurrentProcessId()) + "-" +
+                 std::to_string(++serial) + ".txt";
         SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-        HANDLE out = CreateFileA(output.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
+        HANDLE out = CreateFileA(output.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, &inherit,
+                                 CREATE_ALWAYS, 0, nullptr);
+        if (out == INVALID_HANDLE_VALUE) std::printf("  cannot create %s\n", output.c_str());
         STARTUPINFOA startup{};
         startup.cb = sizeof startup;
         startup.dwFlags = STARTF_USESTDHANDLES;
@@ -133,6 +139,7 @@ struct Host {
             std::fclose(file);
         }
         printed = line;
+        DeleteFileA(output.c_str());
         while (!printed.empty() && (printed.back() == '\n' || printed.back() == '\r')) printed.pop_back();
         return static_cast<int>(code);
     }

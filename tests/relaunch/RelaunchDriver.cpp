@@ -235,7 +235,11 @@ void Handshake() {
     Check(Running(relay), "the relay waits while the program runs");
     Check(ReadFile(program) == oldImage, "the running program's file is left alone");
 
-    CloseProgram(program);
+    // The relay restarts the program from the same file as soon as the first one has ended,
+    // so follow the first process itself: a wait for "no process of that file" can miss the
+    // moment between the two.
+    Check(WindowOf(program, kMessageBox) == nullptr, "no warning from " + program);
+    PostMessageA(WaitForWindow(program, kMainWindow), WM_CLOSE, 0, 0);
     first.CheckEndedCleanly();
     WaitUntil([&] { return !Exists(relay); }, "the restarted program to delete the relay copy");
     Check(ReadFile(program) == newImage, "the program's file holds the relay's image byte for byte");
