@@ -4,6 +4,7 @@
 #include <map>
 
 #include "builder/PackageWriter.h"
+#include "paths/Dirs.h"
 #include "paths/PathSafety.h"
 #include "payload/ExeMod.h"
 #include "platform/Os.h"
@@ -17,11 +18,6 @@ std::string JoinPath(const std::string& folder, const std::string& name) {
     if (name[0] == '/' || name[0] == '\\' || (name.size() > 1 && name[1] == ':')) return name;  // absolute
     char last = folder.back();
     return (last == '/' || last == '\\') ? folder + name : folder + "\\" + name;
-}
-
-std::string FilePart(const std::string& path) {
-    size_t cut = path.find_last_of("\\/:");
-    return cut == std::string::npos ? path : path.substr(cut + 1);
 }
 
 // Package paths use backslashes, no leading one, and never climb out of the root.
@@ -94,12 +90,6 @@ ArchiveMemberSource TextMember(const std::string& name, const std::string& text)
 }
 
 }  // namespace
-
-std::string Scramble(std::string value) {
-    size_t k = value.size() % 256;
-    for (size_t i = 1; i <= k; ++i) value[i - 1] = static_cast<char>(value[i - 1] ^ static_cast<char>(i));
-    return value;
-}
 
 std::string PasswordText(const std::string& packagePassword,
                          const std::vector<std::pair<std::string, std::string>>& filePasswords) {

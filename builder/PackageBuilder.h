@@ -4,14 +4,15 @@
 #include <string>
 
 #include "builder/PackageDescription.h"
+#include "window/Unscramble.h"
 
 // Names of the one member inside each control section's archive.
 constexpr const char* kInfoMemberName = "info.txt";
 constexpr const char* kPasswordMemberName = "password.txt";
 constexpr const char* kShortcutMemberName = "shortcut.lst";
 
-// Each byte i (1-based, up to the length modulo 256) XOR i; its own inverse.
-std::string Scramble(std::string value);
+// Scrambling is the runtime's own unscrambling, which is its own inverse.
+inline std::string Scramble(std::string value) { return Unscramble(std::move(value)); }
 
 // The PASSWORD.PAK text: the scrambled package password, then pairs of section name and
 // scrambled file password. Refuses a password whose scrambled form holds a line break.

@@ -2,6 +2,7 @@
 
 #include "archive/Archive.h"
 #include "archive/ArchiveFormat.h"
+#include "paths/Dirs.h"
 #include "paths/PathSafety.h"
 #include "payload/ExeMod.h"
 #include "platform/Stream.h"
@@ -36,12 +37,12 @@ std::vector<std::string> VerifyPackage(const std::string& bytes) {
                 if (members.Count() == 0) continue;
             }
             const std::string member = members[0];
-            const std::string expected = name.substr(name.find_last_of("\\:") == std::string::npos ? 0 : name.find_last_of("\\:") + 1);
+            const std::string expected = FilePart(name);
             if (isFile && member != expected)
                 problems.push_back(where + "member \"" + member + "\" is not named like the file");
             if (!isFile && (!IsSafeRelativePath(member) || member.find_first_of("\\/") != std::string::npos))
                 problems.push_back(where + "member name \"" + member + "\" is not a plain file name");
-            if (data.size() < archive_format::kArchiveHeaderSize || data.compare(0, 5, "SPIS\x1A") != 0)
+            if (data.size() < archive_format::kArchiveHeaderSize || data.compare(0, sizeof archive_format::kMagic, archive_format::kMagic, sizeof archive_format::kMagic) != 0)
                 throw EInvalidHeader("Can't recognize compressed file header");
             if (static_cast<uint8_t>(data[12]) != archive_format::kSingleArchiveType)
                 throw EInvalidHeaderArchiveType("Expand can't handle caSingle archive type in compressed header");

@@ -8,6 +8,7 @@
 
 #include "builder/PackageBuilder.h"
 #include "builder/PackageWriter.h"
+#include "tests/gui/RemoteTree.h"
 
 namespace extraction_test {
 namespace {
@@ -40,26 +41,6 @@ HWND FindByCaption(gui::TProgram& program, const std::string& caption, const std
     return search.found;
 }
 
-// Memory inside the program, for the list and tree messages that carry pointers.
-class RemoteMemory {
-public:
-    RemoteMemory(HANDLE process, size_t size) : process_(process) {
-        address_ = VirtualAllocEx(process, nullptr, size, MEM_COMMIT, PAGE_READWRITE);
-    }
-    ~RemoteMemory() { VirtualFreeEx(process_, address_, 0, MEM_RELEASE); }
-    char* At(size_t offset) const { return static_cast<char*>(address_) + offset; }
-    void Write(const void* data, size_t size) { WriteProcessMemory(process_, address_, data, size, nullptr); }
-    std::string ReadText(size_t offset, size_t size) {
-        std::string text(size, '\0');
-        ReadProcessMemory(process_, At(offset), text.data(), size, nullptr);
-        return text.c_str();
-    }
-
-private:
-    HANDLE process_;
-    void* address_;
-};
-
 class ProcessHandle {
 public:
     explicit ProcessHandle(DWORD id) : handle_(OpenProcess(PROCESS_ALL_ACCESS, FALSE, id)) {
@@ -72,23 +53,8 @@ private:
     HANDLE handle_;
 };
 
-std::string TreeText(HANDLE process, HWND tree, HTREEITEM item) {
-    RemoteMemory memory(process, sizeof(TVITEMA) + MAX_PATH);
-    TVITEMA query{};
-    query.mask = TVIF_TEXT;
-    query.hItem = item;
-    query.pszText = memory.At(sizeof query);
-    query.cchTextMax = MAX_PATH;
-    memory.Write(&query, sizeof query);
-    SendMessageA(tree, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(memory.At(0)));
-    return memory.ReadText(sizeof query, MAX_PATH);
-}
-
 HTREEITEM OpenTo(HANDLE process, HWND tree, HTREEITEM parent, const std::string& part) {
-    SendMessageA(tree, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(parent));
-    for (auto item = reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CHILD, (LPARAM)parent)); item;
-         item = reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_NEXT, (LPARAM)item)))
-        if (TreeText(process, tree, item).find(part) != std::string::npos) return item;
+    if (HTREEITEM item = FindTreeChild(process, tree, parent, part)) return item;
     throw gui::Failure("no folder \"" + part + "\" in the destination tree");
 }
 
