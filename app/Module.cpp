@@ -12,10 +12,12 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     Application.Initialize();
     Application.SetTitle("Trovesmith");
     InitializeExeMod();
+    TExitCode exitCode;
     {
         TMainForm mainForm;
         mainForm.Create();
         Application.Run();
+        exitCode = mainForm.ExitCode;
     }
-    return 0;
+    return static_cast<int>(exitCode);
 }

@@ -4,6 +4,7 @@
 #include <map>
 
 #include "builder/PackageWriter.h"
+#include "package/ControlSections.h"
 #include "paths/Dirs.h"
 #include "paths/PathSafety.h"
 #include "payload/ExeMod.h"
@@ -134,21 +135,21 @@ std::string BuildPackage(const PackageDescription& d, const std::string& baseFol
     if (!s.documentSource.empty()) {
         std::string source = JoinPath(baseFolder, s.documentSource);
         if (!os::FileExists(source)) throw EBuildError(file + ": document '" + s.documentSource + "' not found");
-        package.AddSection("DOCUMENT.PAK", SingleMemberArchive(MemberFromFile("document.htm", source, MemberMethod::Auto)));
+        package.AddSection(package::kDocumentSection, SingleMemberArchive(MemberFromFile("document.htm", source, MemberMethod::Auto)));
     }
     if (!s.iconSource.empty()) {
         std::string source = JoinPath(baseFolder, s.iconSource);
         if (!os::FileExists(source)) throw EBuildError(file + ": icon '" + s.iconSource + "' not found");
-        package.AddSection("ICON.PAK", SingleMemberArchive(MemberFromFile("icon.ico", source, MemberMethod::Auto)));
+        package.AddSection(package::kIconSection, SingleMemberArchive(MemberFromFile("icon.ico", source, MemberMethod::Auto)));
     }
     std::vector<std::pair<std::string, std::string>> filePasswords;
     for (const PendingFile& f : files)
         if (!f.password.empty()) filePasswords.push_back({kRootPrefix + f.packagePath, f.password});
     if (!s.password.empty() || !filePasswords.empty())
-        package.AddSection("PASSWORD.PAK", SingleMemberArchive(TextMember(kPasswordMemberName, PasswordText(s.password, filePasswords))));
-    package.AddSection("INFO.PAK", SingleMemberArchive(TextMember(kInfoMemberName, InfoText(s))));
+        package.AddSection(package::kPasswordSection, SingleMemberArchive(TextMember(kPasswordMemberName, PasswordText(s.password, filePasswords))));
+    package.AddSection(package::kInfoSection, SingleMemberArchive(TextMember(kInfoMemberName, InfoText(s))));
     if (!d.shortcuts.empty())
-        package.AddSection("SHORTCUT.PAK", SingleMemberArchive(TextMember(kShortcutMemberName, ShortcutText(d.shortcuts))));
+        package.AddSection(package::kShortcutSection, SingleMemberArchive(TextMember(kShortcutMemberName, ShortcutText(d.shortcuts))));
     for (const PendingFile& f : files)
         package.AddSection(kRootPrefix + f.packagePath, SingleMemberArchive(MemberFromFile(FilePart(f.packagePath), f.source, f.method)));
     return package.Bytes();

@@ -2,6 +2,7 @@
 
 #include "archive/Archive.h"
 #include "archive/ArchiveFormat.h"
+#include "package/ControlSections.h"
 #include "paths/Dirs.h"
 #include "paths/PathSafety.h"
 #include "payload/ExeMod.h"
@@ -24,8 +25,7 @@ std::vector<std::string> VerifyPackage(const std::string& bytes) {
         }
         const bool isFile = name.find("<root>") != std::string::npos;
         if (isFile && !MapsInsideDestination(name)) problems.push_back(where + "package path leaves the package root");
-        if (!isFile && name != "DOCUMENT.PAK" && name != "ICON.PAK" && name != "PASSWORD.PAK" && name != "INFO.PAK" &&
-            name != "SHORTCUT.PAK")
+        if (!isFile && !package::IsControlSectionName(name))
             problems.push_back(where + "neither a control section nor below <root>");
         try {
             TMemoryStream archive(data);

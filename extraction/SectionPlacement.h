@@ -7,12 +7,13 @@
 #pragma once
 #include <string>
 
+#include "package/ControlSections.h"
 #include "paths/PathSafety.h"
 
 class TStringList;
 
 // The section that carries the shortcut list; it has no "<root>" and lands in the program's folder.
-inline constexpr const char* kShortcutSectionName = "SHORTCUT.PAK";
+inline constexpr const char* kShortcutSectionName = package::kShortcutSection;
 
 // Index of the first entry of `protectedFiles` equal to `name` once both are upper-cased
 // (ASCII letters only); -1 when none is. Later equal entries are never looked at.

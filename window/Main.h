@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "window/ExitCode.h"
 #include "archive/Archive.h"
 #include "platform/StringList.h"
 #include "platform/shell/FastShellLink.h"
@@ -57,6 +58,7 @@ public:
     std::string DocumentFile;
     int32_t UseIcon = 0;
     TProceedForm* ProceedForm = nullptr;  // the progress dialog while a run goes on
+    TExitCode ExitCode = TExitCode::Success;  // what the process ends with
 
     void FormCreate();
     void FormDestroy();

@@ -1,4 +1,5 @@
 // Package loading: the control sections become the main window's state.
+#include "package/ControlSections.h"
 #include "payload/ExeMod.h"
 #include "platform/Os.h"
 #include "platform/ui/Application.h"
@@ -52,10 +53,10 @@ std::string TMainForm::LoadTempCopy(const std::string& name, const std::string& 
 
 void TMainForm::LoadControlSections() {
     TStringList members;
-    if (SectionNames->IndexOf("DOCUMENT.PAK") >= 0) DocumentFile = LoadTempCopy("DOCUMENT.PAK", ".htm", members);
-    if (SectionNames->IndexOf("ICON.PAK") >= 0) IconFile = LoadTempCopy("ICON.PAK", ".ico", members);
-    if (SectionNames->IndexOf("PASSWORD.PAK") >= 0) {
-        StartControlSection("PASSWORD.PAK", members);
+    if (SectionNames->IndexOf(package::kDocumentSection) >= 0) DocumentFile = LoadTempCopy(package::kDocumentSection, ".htm", members);
+    if (SectionNames->IndexOf(package::kIconSection) >= 0) IconFile = LoadTempCopy(package::kIconSection, ".ico", members);
+    if (SectionNames->IndexOf(package::kPasswordSection) >= 0) {
+        StartControlSection(package::kPasswordSection, members);
         FileArchive.ExpandArchiveFiles(WorkFile, &members);
         {
             TTextReader reader = TTextReader::FromFile(members[0]);
@@ -65,8 +66,8 @@ void TMainForm::LoadControlSections() {
         os::RemoveFile(members[0]);
         // The list keeps the password file's path; the settings file's listing goes behind it.
     }
-    if (SectionNames->IndexOf("INFO.PAK") >= 0) {
-        StartControlSection("INFO.PAK", members);
+    if (SectionNames->IndexOf(package::kInfoSection) >= 0) {
+        StartControlSection(package::kInfoSection, members);
         FileArchive.ExpandArchiveFiles(WorkFile, &members);
         {
             TTextReader reader = TTextReader::FromFile(members[0]);
