@@ -125,7 +125,9 @@ std::string Varied(size_t size) {
     uint32_t state = 7;
     while (text.size() < size) {
         state = state * 1103515245 + 12345;
-        text += "w" + std::to_string(state >> 20) + (state & 0x100 ? "\r\n" : " ");
+        text += 'w';
+        text += std::to_string(state >> 20);
+        text += state & 0x100 ? "\r\n" : " ";
     }
     return text.substr(0, size);
 }
