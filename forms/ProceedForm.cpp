@@ -17,14 +17,15 @@ constexpr ControlDescription kControls[] = {
     {.kind = ControlKind::Label, .name = "Label4", .left = 8, .top = 104, .caption = "Overall progress:",
      .options = optAutoSize},
     {.kind = ControlKind::ProgressBar, .name = "Overall", .left = 8, .top = 120, .width = 457, .height = 25},
-    {.kind = ControlKind::Button, .name = "btnCancel", .left = 390, .top = 156, .width = 75, .height = 23,
+    // Beside the heading, so that the dialog keeps its size.
+    {.kind = ControlKind::Button, .name = "btnCancel", .left = 390, .top = 8, .width = 75, .height = 23,
      .caption = "Cancel", .options = optCancel, .onClick = "btnCancelClick"},
 };
 
 }  // namespace
 
 const FormDescription ProceedFormDescription = {
-    .name = "ProceedForm", .caption = "Operation In Progress", .width = 473, .height = 187, .clientSize = true,
+    .name = "ProceedForm", .caption = "Operation In Progress", .width = 473, .height = 152, .clientSize = true,
     .border = BorderStyle::Dialog, .position = Position::ScreenCenter,
     .font = {"Tahoma", -11, 0, clWindowText}, .color = clBtnFace,
     .controls = kControls, .controlCount = CountOf(kControls),

@@ -657,7 +657,6 @@ TS_SCENARIO(stop_by_cancel) {
     HWND progress = WaitForCaption(program, "Operation In Progress");
     HWND cancel = Child(progress, kProceedCancel);
     TS_CHECK_EQ(Text(cancel), std::string("Cancel"));
-    Screenshot(progress, "progress-cancel");
     // The run waits at b.txt's password: the click is handled there, the password then typed.
     HWND dialog = WaitForCaption(program, "Password Protection");
     Click(cancel);
