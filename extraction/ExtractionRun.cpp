@@ -174,9 +174,12 @@ void TExtractionRun::WriteSection(const std::string& name) {
     WriteFile(section, members[member], path);
 }
 
+// Every missing level of the folder, by its full path; the first that cannot be made ends it.
 void TExtractionRun::MakeFolders(const std::string& folder) {
-    for (const std::string& level : PathLevels(folder)) {
-        if (os::DirectoryExists(level)) continue;
+    for (std::string level : PathLevels(folder)) {
+        while (!level.empty() && level.back() == '\\') level.pop_back();
+        // A drive or the root of one (the destination may be "C:\") is there or is not ours to make.
+        if (level.empty() || level.back() == ':' || os::DirectoryExists(level)) continue;
         if (!os::MakeDirectory(level)) throw EFileNotWritten(reason::kFolderNotMade);
     }
 }

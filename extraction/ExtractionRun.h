@@ -96,6 +96,5 @@ public:
 // does not close.
 TExitCode RunExtraction(TExtractionHost& host, const TRunPackage& package);
 
-// The texts of the run's messages.
+// The message of a run stopped by the user.
 inline constexpr const char* kStoppedText = "Stopped by user!";
-inline constexpr const char* kNotWrittenHeading = "These files were not extracted:";

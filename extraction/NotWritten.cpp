@@ -1,10 +1,9 @@
 #include "extraction/NotWritten.h"
 
 #include "archive/Archive.h"
-#include "extraction/ExtractionRun.h"
 
 std::string ReasonFor(const std::exception& failure) {
-    if (dynamic_cast<const EFileNotWritten*>(&failure)) return static_cast<const EFileNotWritten&>(failure).Message();
+    if (const auto* own = dynamic_cast<const EFileNotWritten*>(&failure)) return own->Message();
     if (dynamic_cast<const EInsufficientDiskSpace*>(&failure) || dynamic_cast<const EWriteError*>(&failure))
         return reason::kDiskFull;
     if (dynamic_cast<const EInvalidHeader*>(&failure) || dynamic_cast<const EInvalidHeaderArchiveType*>(&failure) ||

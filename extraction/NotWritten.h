@@ -18,6 +18,8 @@ inline constexpr const char* kPathTooLong = "the path is too long";
 inline constexpr const char* kNotRenamed = "the old file could not be renamed";
 }  // namespace reason
 
+inline constexpr const char* kNotWrittenHeading = "These files were not extracted:";
+
 // Raised by the run itself when it finds a file cannot be written; the message is the reason.
 TS_DECLARE_EXCEPTION(EFileNotWritten, Exception);
 

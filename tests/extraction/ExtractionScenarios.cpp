@@ -582,6 +582,18 @@ TS_SCENARIO(files_not_written) {
          },
          [](PackageMaker& m) { m.File({"a", "file a"}).File({"a\\a.txt", "below a"}).File({"z.txt", "z"}); },
          nullptr, {{"<root>\\a\\a.txt", "its folder cannot be made"}}, {{"a", "file a"}, {"z.txt", "z"}}, 3},
+        {"a folder name the system rejects, a path past its limit", "nw-names",
+         [](const std::string& dest) {
+             MakeFolder(dest);
+             return true;
+         },
+         [](PackageMaker& m) {
+             m.File({"what?\\x.txt", "x"}).File({std::string(250, 'p') + "\\long.txt", "long"}).File({"z.txt", "z"});
+         },
+         nullptr,
+         {{"<root>\\what?\\x.txt", "its folder cannot be made"},
+          {"<root>\\" + std::string(250, 'p') + "\\long.txt", "the path is too long"}},
+         {{"z.txt", "z"}}, 3},
         {"a shortcut list named like a file beside the package", "nw-list",
          [](const std::string& dest) {
              MakeFolder(dest);
