@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "archive/Archive.h"
 #include "builder/ArchiveWriter.h"
 #include "extraction/NotWritten.h"
 #include "package/ControlSections.h"
@@ -526,6 +527,36 @@ TEST_F(ExtractionRunTest, ProgressIsPacedByTime) {
         // Never more often than the interval allows on the fake clock.
         EXPECT_LE(static_cast<uint64_t>(host.repaints), host.ticks / kRepaintIntervalMs + 1);
         EXPECT_GE(host.repaints, c.fewest);
+    }
+}
+
+// The one rule that names the reason for whatever ended a file.
+TEST(ReasonFor, EveryFailureGetsItsShortReason) {
+    struct Case {
+        std::function<void()> raise;
+        const char* reason;
+    } cases[] = {
+        {[] { throw EInsufficientDiskSpace("no room"); }, reason::kDiskFull},
+        {[] { throw EWriteError("short write"); }, reason::kDiskFull},
+        {[] { throw EBadChecksum("sum"); }, reason::kDamaged},
+        {[] { throw EInvalidHeader("header"); }, reason::kDamaged},
+        {[] { throw EInvalidHeaderArchiveType("type"); }, reason::kDamaged},
+        {[] { throw EUnrecognizedCompressionMethod("method"); }, reason::kDamaged},
+        {[] { throw EInvalidKey("key"); }, reason::kDamaged},
+        {[] { throw EReadError("ends early"); }, reason::kDamaged},
+        {[] { throw EFCreateError("cannot create"); }, reason::kAccessDenied},
+        {[] { throw EFOpenError("cannot open"); }, reason::kAccessDenied},
+        {[] { throw EInOutError("cannot make folder"); }, reason::kAccessDenied},
+        {[] { throw EFileNotWritten(reason::kFolderInTheWay); }, reason::kFolderInTheWay},
+        {[] { throw std::runtime_error("something else"); }, "something else"},
+    };
+    for (const Case& c : cases) {
+        try {
+            c.raise();
+            ADD_FAILURE() << "nothing raised";
+        } catch (const std::exception& failure) {
+            EXPECT_EQ(ReasonFor(failure), c.reason) << failure.what();
+        }
     }
 }
 
