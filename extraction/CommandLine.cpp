@@ -94,6 +94,9 @@ TCommandLine ParseCommandLine(const std::string& commandLine, bool relayRole) {
         const bool hasValue = equals != std::string::npos;
         const std::string name = UpperCaseAscii(word.text.substr(0, equals));
         std::string value = hasValue ? word.text.substr(equals + 1) : std::string();
+        if (name != "/S" && name != "/NORUN" && name != "/?" && name != "/O" && name != "/D" && name != "/PASSWORDS" &&
+            name != "/LOG")
+            throw EBadCommandLine("Unknown switch " + word.text + ". /? lists the switches.");
         if (!seen.insert(name).second) throw EBadCommandLine("The switch " + name + " is given twice.");
 
         if (name == "/S" || name == "/NORUN" || name == "/?") {
@@ -101,20 +104,9 @@ TCommandLine ParseCommandLine(const std::string& commandLine, bool relayRole) {
             if (name == "/S") result.Silent = true;
             if (name == "/NORUN") result.NoRun = true;
             if (name == "/?") result.ShowHelp = true;
-        } else if (name == "/D") {
-            // Unquoted, the folder runs on over blanks up to the next switch: no folder name
-            // can hold a "/".
-            if (hasValue && !word.quoted) {
-                size_t last = i;
-                while (last + 1 < words.size() && !IsSwitch(words[last + 1])) ++last;
-                const size_t from = word.begin + equals + 1;
-                value = WithoutQuotes(commandLine.substr(from, words[last].end - from));
-                i = last;
-            }
-            if (value.empty()) throw EBadCommandLine("The switch /D= needs a folder, as in /D=C:\\Folder.");
-            result.HasDestination = true;
-            result.Destination = value;
-        } else if (name == "/O") {
+            continue;
+        }
+        if (name == "/O") {
             const std::string answer = UpperCaseAscii(value);
             if (!hasValue || (answer != "RENAME" && answer != "OVERWRITE" && answer != "SKIP"))
                 throw EBadCommandLine("The switch /O= takes rename, overwrite or skip: " + word.text);
@@ -122,11 +114,24 @@ TCommandLine ParseCommandLine(const std::string& commandLine, bool relayRole) {
             result.ClashAnswer = answer == "OVERWRITE" ? TClashAnswer::Overwrite
                                  : answer == "SKIP"    ? TClashAnswer::Skip
                                                        : TClashAnswer::Rename;
-        } else if (name == "/PASSWORDS" || name == "/LOG") {
+            continue;
+        }
+        // An unquoted path runs on over blanks up to the next switch: no file or folder name
+        // can hold a "/".
+        if (hasValue && !word.quoted) {
+            size_t last = i;
+            while (last + 1 < words.size() && !IsSwitch(words[last + 1])) ++last;
+            const size_t from = word.begin + equals + 1;
+            value = WithoutQuotes(commandLine.substr(from, words[last].end - from));
+            i = last;
+        }
+        if (name == "/D") {
+            if (value.empty()) throw EBadCommandLine("The switch /D= needs a folder, as in /D=C:\\Folder.");
+            result.HasDestination = true;
+            result.Destination = value;
+        } else {
             if (value.empty()) throw EBadCommandLine("The switch " + name + "= needs a file name.");
             (name == "/LOG" ? result.LogFile : result.PasswordsFile) = value;
-        } else {
-            throw EBadCommandLine("Unknown switch " + word.text + ". /? lists the switches.");
         }
     }
     return result;

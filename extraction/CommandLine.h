@@ -3,14 +3,16 @@
 //
 // Switches begin with "/" and their names ignore letter case:
 //   /S                   silent: no window, dialog or message box
-//   /D=FOLDER            the destination; blanks allowed when quoted or last
+//   /D=FOLDER            the destination
 //   /O=rename|overwrite|skip   what a name clash does
 //   /NORUN               open and run nothing after the run
 //   /PASSWORDS=FILE      lines tried as the package and per-file passwords
 //   /LOG=FILE            a UTF-8 log of the run
 //   /?                   the switches in a message box
 // The line is split as the class library splits it: at blanks outside double quotes, with
-// the quotes dropped. Words that are not switches are left to the relaunch protocol ("deltemp"
+// the quotes dropped. A folder or file name holding blanks is quoted, or runs unquoted up to
+// the next switch (no name can hold a "/"), so that the usual /D=C:\Program Files\App as
+// the last switch works. Words that are not switches are left to the relaunch protocol ("deltemp"
 // as the first parameter, or the relay's first parameter) or ignored, as they always were.
 #pragma once
 #include <string>
