@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "extraction/ClashAnswer.h"
 #include "package/ShortcutList.h"
 #include "platform/StringList.h"
 #include "window/ExitCode.h"
@@ -47,7 +48,6 @@ struct TDestinationRow {
     bool operator==(const TDestinationRow&) const = default;
 };
 
-enum class TClashAnswer { Rename, Overwrite, Skip };
 enum class TMessageIcon { Warning, Error };
 
 class TExtractionHost {
