@@ -11,6 +11,7 @@ SignatureInfo ReadSignature(const std::string& image) {
     info.size = pe.certificates.size;
     const uint64_t end = info.offset + info.size;
     // The table is padded to 8 bytes; a few zero bytes after the declared size still count as its end.
-    info.atEnd = end <= image.size() && image.size() - end < 8;
+    info.atEnd = end <= image.size() && image.size() - end < 8 &&
+                 image.find_first_not_of('\0', static_cast<size_t>(end)) == std::string::npos;
     return info;
 }

@@ -26,7 +26,8 @@ void CheckRuntime(const std::string& image, const std::string& fileName) {
     }
     if (HoldsMarkerWord(image))
         throw ENotARuntime(fileName + " is a package, not the runtime; give trovesmith-sfx.exe with --runtime");
-    const ResourceNames* manifests = Manifests(ReadResourceTree(image, layout));
+    const ResourceTree tree = ReadResourceTree(image, layout);
+    const ResourceNames* manifests = Manifests(tree);
     bool marked = false;
     if (manifests)
         for (const auto& [name, languages] : *manifests)
