@@ -53,8 +53,9 @@ size_t PeLayout::FileOffset(uint32_t rva) const {
 
 PeLayout ReadPeLayout(const std::string& image) {
     PeLayout pe;
+    if (image.size() < 2 || image[0] != 'M' || image[1] != 'Z')
+        throw ENotAProgram("not a Windows program: it does not start with MZ");
     Need(image, 0, 64, "DOS header");
-    if (image[0] != 'M' || image[1] != 'Z') throw ENotAProgram("not a Windows program: it does not start with MZ");
     pe.peOffset = Get32(image, 60);
     Need(image, pe.peOffset, 24, "PE header");
     if (image.compare(pe.peOffset, 4, std::string("PE\0\0", 4)) != 0)

@@ -201,7 +201,7 @@ TEST(PackageFace, OnlyOurRuntimeIsTakenAsTheRuntime) {
         std::string image;
         const char* message;
     } cases[] = {
-        {"#!/bin/sh\n", "r.exe is not the runtime: not a Windows program: the file ends inside its DOS header; give "
+        {"#!/bin/sh\n", "r.exe is not the runtime: not a Windows program: it does not start with MZ; give "
                         "trovesmith-sfx.exe with --runtime"},
         {MinimalProgram(), "r.exe is a Windows program but not the Trovesmith runtime; give trovesmith-sfx.exe with "
                            "--runtime"},
