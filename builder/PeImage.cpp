@@ -7,6 +7,7 @@ namespace {
 constexpr size_t kSectionEntrySize = 40;
 constexpr int kResourceDirectory = 2;
 constexpr int kCertificateDirectory = 4;
+constexpr int kRelocationDirectory = 5;
 
 void Need(const std::string& image, size_t at, size_t count, const char* what) {
     if (at > image.size() || count > image.size() - at)
@@ -94,6 +95,7 @@ PeLayout ReadPeLayout(const std::string& image) {
     };
     pe.resources = directory(kResourceDirectory);
     pe.certificates = directory(kCertificateDirectory);
+    pe.relocations = directory(kRelocationDirectory);
     if (directoryCount <= kCertificateDirectory) throw ENotAProgram("not a Windows program: too few data directories");
 
     pe.sectionTableOffset = pe.optionalOffset + optionalSize;

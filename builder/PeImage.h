@@ -33,7 +33,7 @@ struct PeLayout {
     size_t sectionCountOffset = 0;
     size_t sectionTableOffset = 0;
     std::vector<PeSection> sections;
-    PeDirectory resources, certificates;
+    PeDirectory resources, certificates, relocations;
     uint64_t endOfSections = 0;  // file offset just past the last section's raw data
 
     // The section holding rva, or nullptr.

@@ -1,6 +1,7 @@
 #include "builder/ResourceSection.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -27,9 +28,21 @@ std::string ReplaceResources(const std::string& image, const ResourceTree& tree)
     const bool lastInFile = old && old->rawOffset + static_cast<uint64_t>(old->rawSize) == pe.endOfSections;
     const bool lastInMemory = old && Align(static_cast<uint64_t>(old->virtualAddress) + std::max(old->virtualSize, old->rawSize),
                                            pe.sectionAlignment) == Align(EndOfImage(pe), pe.sectionAlignment);
+    // The linker puts the base relocations after the resources. Nothing but their directory
+    // entry points at them, so they can move up to make room for a larger resource section.
+    const PeSection* relocation = nullptr;
+    if (old && !lastInFile && pe.resources.address == old->virtualAddress) {
+        std::vector<const PeSection*> after;
+        for (const PeSection& s : pe.sections)
+            if (s.virtualAddress > old->virtualAddress) after.push_back(&s);
+        if (after.size() == 1 && after[0]->virtualAddress == pe.relocations.address && pe.relocations.address &&
+            after[0]->rawOffset + static_cast<uint64_t>(after[0]->rawSize) == pe.endOfSections &&
+            old->rawOffset + static_cast<uint64_t>(old->rawSize) == after[0]->rawOffset)
+            relocation = after[0];
+    }
     size_t header;
     uint32_t rva, rawOffset;
-    if (old && lastInFile && lastInMemory && pe.resources.address == old->virtualAddress) {
+    if (old && (relocation || (lastInFile && lastInMemory)) && pe.resources.address == old->virtualAddress) {
         header = old->headerOffset;
         rva = old->virtualAddress;
         rawOffset = old->rawOffset;
@@ -60,7 +73,18 @@ std::string ReplaceResources(const std::string& image, const ResourceTree& tree)
     Put32(out, header + 20, rawOffset);
     Put32(out, pe.resources.entryOffset, rva);
     Put32(out, pe.resources.entryOffset + 4, static_cast<uint32_t>(data.size()));
-    Put32(out, pe.sizeOfImageOffset, static_cast<uint32_t>(Align(static_cast<uint64_t>(rva) + data.size(), pe.sectionAlignment)));
+    uint64_t imageEnd = static_cast<uint64_t>(rva) + data.size();
+    if (relocation) {
+        const std::string relocations = image.substr(relocation->rawOffset, relocation->rawSize);
+        const uint32_t relocationRva = static_cast<uint32_t>(Align(imageEnd, pe.sectionAlignment));
+        const uint32_t relocationOffset = static_cast<uint32_t>(out.size());
+        out += relocations;
+        Put32(out, relocation->headerOffset + 12, relocationRva);
+        Put32(out, relocation->headerOffset + 20, relocationOffset);
+        Put32(out, pe.relocations.entryOffset, relocationRva);
+        imageEnd = static_cast<uint64_t>(relocationRva) + std::max(relocation->virtualSize, relocation->rawSize);
+    }
+    Put32(out, pe.sizeOfImageOffset, static_cast<uint32_t>(Align(imageEnd, pe.sectionAlignment)));
     // The loader looks at the checksum of drivers only; a stale one would mislead any tool that looks.
     Put32(out, pe.checksumOffset, 0);
     return out;

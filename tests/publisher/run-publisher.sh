@@ -38,6 +38,10 @@ for expected in "ProductName|Face Product|" "CompanyName|Face Company Ltd|" "Pro
   "LegalCopyright|(c) 2026 Face Company|" "FileDescription|The face package|"; do
   grep -qF -- "$expected" <<<"$version" || fail "version resource has no $expected: $version"
 done
+# The base relocations moved up behind the grown resources; every entry must be as it was.
+relocations() { x86_64-w64-mingw32-objdump -p "$1" | sed -n '/PE File Base Relocations/,/Resource Directory/p'; }
+cmp -s <(relocations "$runtime") <(relocations "$work/face.exe") || fail "the base relocations changed"
+[ "$(relocations "$runtime" | grep -c 'reloc ')" -gt 100 ] || fail "objdump lists no relocations of the runtime"
 "$root/scripts/wine-run" "$driver" face_readback "$work/face.exe" "$work" || fail "face_readback"
 
 # A package signed after building: osslsigncode accepts it, verify finds it covered, it extracts.

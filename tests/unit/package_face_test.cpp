@@ -91,6 +91,46 @@ TEST(ResourceWriter, ATreeReadsBackAsWrittenWhereverTheSectionGoes) {
     EXPECT_EQ(second.size(), layout.endOfSections);
 }
 
+// As the linker lays out the runtime: the base relocations after the resources. They move up
+// behind the grown resources instead of leaving the old resources behind as dead weight.
+TEST(ResourceWriter, RelocationsAfterTheResourcesMoveUp) {
+    ResourceTree tree;
+    tree[ResourceId::Number(10)][ResourceId::Number(1)][0].bytes = "small";
+    std::string image = ReplaceResources(MinimalProgram(), tree);
+    PeLayout layout = ReadPeLayout(image);
+    const std::string relocations = std::string("\0\x10\0\0\x0c\0\0\0\x08\xa0\0\0", 12) + std::string(0x200 - 12, '\0');
+    const size_t header = layout.sectionTableOffset + 80;
+    std::string entry(40, '\0');
+    entry.replace(0, 6, ".reloc");
+    Put32(entry, 8, 12);
+    Put32(entry, 12, 0x3000);
+    Put32(entry, 16, 0x200);
+    Put32(entry, 20, static_cast<uint32_t>(image.size()));
+    Put32(entry, 36, 0x42000040);
+    image.replace(header, 40, entry);
+    Put16(image, layout.sectionCountOffset, 3);
+    Put32(image, layout.relocations.entryOffset, 0x3000);
+    Put32(image, layout.relocations.entryOffset + 4, 12);
+    Put32(image, layout.sizeOfImageOffset, 0x4000);
+    image += relocations;
+
+    tree[ResourceId::Number(10)][ResourceId::Number(1)][0].bytes = std::string(9000, 'r');
+    const std::string grown = ReplaceResources(image, tree);
+    layout = ReadPeLayout(grown);
+    ASSERT_EQ(layout.sections.size(), 3u);
+    EXPECT_EQ(layout.sections[1].virtualAddress, 0x2000u);
+    EXPECT_EQ(layout.resources.address, 0x2000u);
+    EXPECT_EQ(layout.sections[2].name, ".reloc");
+    EXPECT_EQ(layout.sections[2].virtualAddress, 0x5000u);
+    EXPECT_EQ(layout.relocations.address, 0x5000u);
+    EXPECT_EQ(layout.relocations.size, 12u);
+    EXPECT_EQ(grown.substr(layout.FileOffset(0x5000), 0x200), relocations);
+    EXPECT_EQ(Get32(grown, layout.sizeOfImageOffset), 0x6000u);
+    EXPECT_EQ(grown.size(), layout.endOfSections);
+    EXPECT_EQ(ReadResourceTree(grown, layout).at(ResourceId::Number(10)).at(ResourceId::Number(1)).at(0).bytes,
+              std::string(9000, 'r'));
+}
+
 TEST(ResourceWriter, DamagedTreesAreRefused) {
     std::string image = MinimalRuntime();
     const PeLayout layout = ReadPeLayout(image);
