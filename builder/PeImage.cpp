@@ -8,6 +8,7 @@ constexpr size_t kSectionEntrySize = 40;
 constexpr int kResourceDirectory = 2;
 constexpr int kCertificateDirectory = 4;
 constexpr int kRelocationDirectory = 5;
+constexpr uint64_t kLargestImage = 0x80000000u;
 
 void Need(const std::string& image, size_t at, size_t count, const char* what) {
     if (at > image.size() || count > image.size() - at)
@@ -79,6 +80,7 @@ PeLayout ReadPeLayout(const std::string& image) {
     pe.sizeOfImageOffset = pe.optionalOffset + 56;
     pe.sizeOfHeaders = Get32(image, pe.optionalOffset + 60);
     pe.checksumOffset = pe.optionalOffset + 64;
+    if (pe.sizeOfHeaders > image.size()) throw ENotAProgram("not a Windows program: its headers are larger than the file");
     if (pe.fileAlignment == 0 || pe.sectionAlignment == 0 || (pe.fileAlignment & (pe.fileAlignment - 1)) ||
         (pe.sectionAlignment & (pe.sectionAlignment - 1)))
         throw ENotAProgram("not a Windows program: alignments are not powers of two");
@@ -112,6 +114,8 @@ PeLayout ReadPeLayout(const std::string& image) {
         s.characteristics = Get32(image, at + 36);
         s.headerOffset = at;
         Need(image, s.rawOffset, s.rawSize, "sections");
+        if (static_cast<uint64_t>(s.virtualAddress) + std::max(s.virtualSize, s.rawSize) > kLargestImage)
+            throw ENotAProgram("not a Windows program: a section lies beyond 2 GB");
         pe.endOfSections = std::max<uint64_t>(pe.endOfSections, static_cast<uint64_t>(s.rawOffset) + s.rawSize);
         pe.sections.push_back(s);
     }
