@@ -1,6 +1,7 @@
 #include "builder/PackageDescription.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 
 #include "builder/VersionResource.h"
@@ -122,15 +123,15 @@ private:
         else if (key == "site-text") s.siteText = value;
         else if (key == "site-url") s.siteUrl = value;
         else if (key == "affiliate-id") s.affiliateId = value;
-        else if (key == "display-mode") s.displayMode = Number(value, 0, 255);
+        else if (key == "display-mode") s.displayMode = Number(value, 0, 3);
         else if (key == "document") s.documentSource = value;
         else if (key == "start-url") s.startUrl = value;
         else if (key == "extract-to-temp") s.extractToTemp = Flag(value);
         else if (key == "run-after") s.runAfter = Flag(value);
         else if (key == "run-after-command") s.runAfterCommand = value;
         else if (key == "banner") s.hideBanner = !Flag(value);
-        else if (key == "width") s.width = Number(value, 0, 100000);
-        else if (key == "height") s.height = Number(value, 0, 100000);
+        else if (key == "width") s.width = Number(value, kMinimumWidth, kMaximumSide);
+        else if (key == "height") s.height = Number(value, kMinimumHeight, kMaximumSide);
         else if (key == "maximized") s.maximized = Flag(value);
         else if (key == "brand-label") s.brandLabel = Flag(value);
         else if (key == "extract-caption") s.extractCaption = value;
@@ -199,7 +200,7 @@ private:
         if (!fresh)
             Fail("'" + key + "' is given twice in this [" + section_ + "] section (also at line " +
                  std::to_string(it->second) + "); keep one of them");
-        if (section_ == "package") description_.packageKeyLines[key] = line_;
+        if (section_ == "package") description_.packageKeyLines[key] = line_;  // for checks made at build time
     }
 
     // Values the runtime would take but not as meant (a blank window, no shortcut, a size

@@ -45,6 +45,8 @@ TEST(DescriptionChecks, RefusalsNameFileLineAndFix) {
          "start-url) or 3 (rich text)"},
         {"[package]\nwidth = 499\n",
          "p.pkg:2: width 499 is outside 500 to 16384 pixels; the window is never smaller than 500 by 300"},
+        {"[package]\nwidth = wide\n", "p.pkg:2: 'wide' is not a whole number from 500 to 16384"},
+        {"[package]\ndisplay-mode = rich\n", "p.pkg:2: 'rich' is not a whole number from 0 to 3"},
         {"[package]\n\nheight = 20000\n",
          "p.pkg:3: height 20000 is outside 300 to 16384 pixels; the window is never smaller than 500 by 300"},
         {"[package]\ntitle = One\ntitle = Two\n",
