@@ -4,6 +4,7 @@
 #include <map>
 
 #include "builder/PackageWriter.h"
+#include "builder/RuntimeFace.h"
 #include "package/ControlSections.h"
 #include "paths/Dirs.h"
 #include "paths/PathSafety.h"
@@ -90,6 +91,27 @@ ArchiveMemberSource TextMember(const std::string& name, const std::string& text)
     return member;
 }
 
+// The package program's icon, version information and execution level, from the description.
+RuntimeFace FaceOf(const PackageDescription& d, const std::string& baseFolder) {
+    const PackageSettings& s = d.settings;
+    RuntimeFace face;
+    face.version = {s.productName, s.productVersion, s.company, s.description, s.copyright};
+    face.administrator = s.administrator;
+    if (!s.iconSource.empty()) {
+        const std::string source = JoinPath(baseFolder, s.iconSource);
+        auto line = d.packageKeyLines.find("icon");
+        const std::string where = d.fileName + ":" + std::to_string(line == d.packageKeyLines.end() ? 1 : line->second);
+        if (!os::FileExists(source)) throw EBuildError(where + ": icon '" + s.iconSource + "' not found");
+        try {
+            face.icon = ReadIconFile(ReadWholeFile(source));
+        } catch (const EIconFile& e) {
+            throw EDescriptionError(where + ": icon '" + s.iconSource + "': " + e.Message() +
+                                    "; save the picture as a Windows icon (.ico)");
+        }
+    }
+    return face;
+}
+
 }  // namespace
 
 std::string PasswordText(const std::string& packagePassword,
@@ -130,7 +152,11 @@ std::string BuildPackage(const PackageDescription& d, const std::string& baseFol
         if (!fresh) throw EBuildError(f.where + ": package path '" + f.packagePath + "' is also given at " + it->second);
     }
 
-    PackageWriter package(runtimeImage);
+    std::vector<std::string> packagePaths;
+    for (const PendingFile& f : files) packagePaths.push_back(f.packagePath);
+    CheckDescriptionAgainstFiles(d, packagePaths);
+
+    PackageWriter package(DressRuntime(runtimeImage, FaceOf(d, baseFolder)));
     const PackageSettings& s = d.settings;
     if (!s.documentSource.empty()) {
         std::string source = JoinPath(baseFolder, s.documentSource);

@@ -1,8 +1,21 @@
 #include "builder/PackageDescription.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 
+#include "builder/VersionResource.h"
+
 namespace {
+
+// The window's size limits: the runtime raises anything smaller to its minimum.
+constexpr long kMinimumWidth = 500, kMinimumHeight = 300, kMaximumSide = 16384;
+
+bool EndsWithIgnoringCase(const std::string& text, const std::string& end) {
+    if (text.size() < end.size()) return false;
+    return std::equal(end.begin(), end.end(), text.end() - static_cast<long>(end.size()),
+                      [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b)); });
+}
 
 std::string Trim(const std::string& s) {
     size_t b = 0, e = s.size();
@@ -31,6 +44,7 @@ public:
             pos = end + 1;
         }
         Finish();
+        RefuseEmpty();
         return std::move(description_);
     }
 
@@ -46,6 +60,7 @@ private:
             Finish();
             section_ = Lower(Trim(line.substr(1, line.size() - 2)));
             sectionLine_ = line_;
+            keysInSection_.clear();
             if (section_ == "file") description_.files.push_back({}), description_.files.back().line = line_;
             else if (section_ == "folder") description_.folders.push_back({}), description_.folders.back().line = line_;
             else if (section_ == "shortcut") description_.shortcuts.push_back({});
@@ -62,6 +77,8 @@ private:
         std::string key = Lower(Trim(line.substr(0, eq)));
         std::string value = Trim(line.substr(eq + 1));
         if (section_.empty()) Fail("'" + key + "' before any section; start with [package]");
+        RefuseRepeatedKey(key);
+        CheckValue(key, value);
         if (section_ == "package") PackageKey(key, value);
         else if (section_ == "file") FileKey(description_.files.back(), key, value);
         else if (section_ == "folder") FolderKey(description_.folders.back(), key, value);
@@ -106,21 +123,27 @@ private:
         else if (key == "site-text") s.siteText = value;
         else if (key == "site-url") s.siteUrl = value;
         else if (key == "affiliate-id") s.affiliateId = value;
-        else if (key == "display-mode") s.displayMode = Number(value, 0, 255);
+        else if (key == "display-mode") s.displayMode = Number(value, 0, 3);
         else if (key == "document") s.documentSource = value;
         else if (key == "start-url") s.startUrl = value;
         else if (key == "extract-to-temp") s.extractToTemp = Flag(value);
         else if (key == "run-after") s.runAfter = Flag(value);
         else if (key == "run-after-command") s.runAfterCommand = value;
         else if (key == "banner") s.hideBanner = !Flag(value);
-        else if (key == "width") s.width = Number(value, 0, 100000);
-        else if (key == "height") s.height = Number(value, 0, 100000);
+        else if (key == "width") s.width = Number(value, kMinimumWidth, kMaximumSide);
+        else if (key == "height") s.height = Number(value, kMinimumHeight, kMaximumSide);
         else if (key == "maximized") s.maximized = Flag(value);
         else if (key == "brand-label") s.brandLabel = Flag(value);
         else if (key == "extract-caption") s.extractCaption = value;
         else if (key == "icon") s.iconSource = value;
         else if (key == "use-icon") s.useIcon = Flag(value), s.useIconSet = true;
         else if (key == "password") s.password = value;
+        else if (key == "product-name") s.productName = value;
+        else if (key == "product-version") s.productVersion = value;
+        else if (key == "company") s.company = value;
+        else if (key == "description") s.description = value;
+        else if (key == "copyright") s.copyright = value;
+        else if (key == "privileges") s.administrator = Lower(value) == "admin";
         else Fail("unknown key '" + key + "' in [package]");
     }
 
@@ -141,7 +164,7 @@ private:
         if (!CommonFileKey(e, key, value)) Fail("unknown key '" + key + "' in [folder]");
     }
     void ShortcutKey(ShortcutRecord& r, const std::string& key, const std::string& value) {
-        if (key == "target") r.target = value;
+        if (key == "target") r.target = value, r.line = line_;
         else if (key == "location") r.location = value;
         else if (key == "group") r.group = value;
         else if (key == "name") r.name = value;
@@ -159,11 +182,79 @@ private:
         } else if (section_ == "shortcut") {
             const ShortcutRecord& r = description_.shortcuts.back();
             if (r.target.empty() || r.name.empty()) Fail("[shortcut] needs a target and a name", sectionLine_);
+            if (r.location.empty()) Fail("[shortcut] needs a location: Desktop, Start Menu Programs, or both", sectionLine_);
         }
         section_.clear();
     }
 
+    void RefuseEmpty() const {
+        const PackageDescription& d = description_;
+        if (!seenPackage_ && d.files.empty() && d.folders.empty() && d.shortcuts.empty())
+            Fail("the description is empty; start with [package] and its settings, then a [file] or [folder] "
+                 "section for each file (trovesmith build --help lists the keys)", 1);
+    }
+
+    // A key given twice in one section: the reader would silently keep the last.
+    void RefuseRepeatedKey(const std::string& key) {
+        auto [it, fresh] = keysInSection_.emplace(key, line_);
+        if (!fresh)
+            Fail("'" + key + "' is given twice in this [" + section_ + "] section (also at line " +
+                 std::to_string(it->second) + "); keep one of them");
+        if (section_ == "package") description_.packageKeyLines[key] = line_;  // for checks made at build time
+    }
+
+    // Values the runtime would take but not as meant (a blank window, no shortcut, a size
+    // it raises to its minimum), refused here with the accepted values.
+    void CheckValue(const std::string& key, const std::string& value) {
+        auto number = [&](long& n) {
+            char* end = nullptr;
+            n = std::strtol(value.c_str(), &end, 10);
+            return !value.empty() && *end == '\0';  // not a number: the reader's own message follows
+        };
+        long n = 0;
+        if (section_ == "package") {
+            if (key == "display-mode" && number(n) && (n < 0 || n > 3))
+                Fail("display-mode " + value + " is not a display mode; use 0 (HTML document), 1 (plain text), "
+                     "2 (start page from start-url) or 3 (rich text)");
+            if ((key == "width" || key == "height") && number(n)) {
+                const long low = key == "width" ? kMinimumWidth : kMinimumHeight;
+                if (n < low || n > kMaximumSide)
+                    Fail(key + " " + value + " is outside " + std::to_string(low) + " to " + std::to_string(kMaximumSide) +
+                         " pixels; the window is never smaller than " + std::to_string(kMinimumWidth) + " by " +
+                         std::to_string(kMinimumHeight));
+            }
+            if (key == "icon" && !value.empty() && !EndsWithIgnoringCase(value, ".ico"))
+                Fail("icon '" + value + "' is not an .ico file; save the picture as a Windows icon (.ico)");
+            if (key == "product-version" && !ParseVersionNumber(value))
+                Fail("product-version '" + value + "' is not a version number; write one to four numbers from 0 "
+                     "to 65535 joined by dots, like 1.2.0");
+            if (key == "privileges" && Lower(value) != "user" && Lower(value) != "admin")
+                Fail("privileges '" + value + "' is neither user nor admin; write user (the default, runs as the "
+                     "person who starts it) or admin (asks for administrator rights)");
+        }
+        if (section_ == "shortcut" && key == "location") CheckLocation(value);
+    }
+
+    // The runtime looks for either phrase anywhere in the value; anything else there is a
+    // mistake that would quietly make no shortcut.
+    void CheckLocation(const std::string& value) {
+        bool any = false;
+        size_t start = 0;
+        while (start <= value.size()) {
+            size_t end = value.find(',', start);
+            if (end == std::string::npos) end = value.size();
+            const std::string part = Trim(value.substr(start, end - start));
+            if (Lower(part) == "desktop" || Lower(part) == "start menu programs") any = true;
+            else if (!part.empty())
+                Fail("location '" + part + "' is not a place for a shortcut; write Desktop, Start Menu Programs, "
+                     "or both joined by a comma");
+            start = end + 1;
+        }
+        if (!any) Fail("an empty location makes no shortcut; write Desktop, Start Menu Programs, or both");
+    }
+
     PackageDescription description_;
+    std::map<std::string, int> keysInSection_;
     std::string section_;
     int line_ = 0;
     int sectionLine_ = 0;
@@ -207,4 +298,66 @@ std::string ShortcutText(const std::vector<ShortcutRecord>& shortcuts) {
     std::string text;
     for (const ShortcutRecord& r : shortcuts) text += r.target + "\r\n" + r.location + "\r\n" + r.group + "\r\n" + r.name + "\r\n";
     return text;
+}
+
+namespace {
+
+std::string UpperAscii(std::string s) {
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    return s;
+}
+
+// "<root>\a\b.txt" names a file of the package, "<root>" or "<root>\a" a folder holding some.
+bool ProvidedByPackage(const std::string& target, const std::vector<std::string>& packagePaths) {
+    std::string path = UpperAscii(target.substr(6));
+    std::replace(path.begin(), path.end(), '/', '\\');
+    while (!path.empty() && path.front() == '\\') path.erase(path.begin());
+    while (!path.empty() && path.back() == '\\') path.pop_back();
+    if (path.empty()) return true;
+    for (const std::string& file : packagePaths) {
+        const std::string upper = UpperAscii(file);
+        if (upper == path || upper.rfind(path + "\\", 0) == 0) return true;
+    }
+    return false;
+}
+
+bool StartsWithRoot(const std::string& text) { return UpperAscii(text.substr(0, 6)) == "<ROOT>"; }
+
+bool IsFullPath(const std::string& text) {
+    return (text.size() > 2 && text[1] == ':' && (text[2] == '\\' || text[2] == '/')) || text.rfind("\\\\", 0) == 0 ||
+           text.rfind("%", 0) == 0;
+}
+
+}  // namespace
+
+void CheckDescriptionAgainstFiles(const PackageDescription& d, const std::vector<std::string>& packagePaths) {
+    auto fail = [&](int line, const std::string& what) {
+        throw EDescriptionError(d.fileName + ":" + std::to_string(line) + ": " + what);
+    };
+    auto lineOf = [&](const char* key) {
+        auto it = d.packageKeyLines.find(key);
+        return it == d.packageKeyLines.end() ? 1 : it->second;
+    };
+    const PackageSettings& s = d.settings;
+    if (StartsWithRoot(s.openAfter) && !ProvidedByPackage(s.openAfter, packagePaths))
+        fail(lineOf("open-after"), "open-after '" + s.openAfter + "' is not a file of the package; add it with "
+                                   "[file] or [folder], or correct the path");
+    if (s.displayMode == 2 && s.startUrl.empty())
+        fail(lineOf("display-mode"), "display-mode 2 shows the page at start-url, which is not given; add start-url");
+    if (s.runAfter && s.runAfterCommand.empty())
+        fail(lineOf("run-after"), "run-after = yes needs run-after-command; add it or remove run-after");
+    if (s.runAfterCommand.find("<root>") != std::string::npos || StartsWithRoot(s.runAfterCommand))
+        fail(lineOf("run-after-command"), "run-after-command is passed to the shell unchanged, so '<root>' would stay "
+                                          "in it; name a file of the package with open-after instead");
+    for (const ShortcutRecord& r : d.shortcuts) {
+        if (StartsWithRoot(r.target)) {
+            if (!ProvidedByPackage(r.target, packagePaths))
+                fail(r.line, "shortcut target '" + r.target + "' is not a file of the package; add it with [file] "
+                             "or [folder], or correct the path");
+        } else if (!IsFullPath(r.target)) {
+            fail(r.line, "shortcut target '" + r.target + "' is neither in the package nor a full path; write "
+                         "<root>\\" + r.target + " for a file of the package");
+        }
+    }
 }

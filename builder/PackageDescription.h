@@ -22,6 +22,7 @@
 // The keys of [package] are listed in README.md.
 #pragma once
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,9 @@ struct PackageSettings {
     bool useIcon = false;        // true once an icon is given, unless set otherwise
     bool useIconSet = false;
     std::string password;
+    // The package program's own face in Explorer: version information and execution level.
+    std::string productName, productVersion, company, description, copyright;
+    bool administrator = false;
 };
 
 struct PackageFileEntry {
@@ -72,6 +76,7 @@ struct PackageFolderEntry {
 
 struct ShortcutRecord {
     std::string target, location, group, name;
+    int line = 0;  // of its target, for messages
 };
 
 struct PackageDescription {
@@ -80,10 +85,18 @@ struct PackageDescription {
     std::vector<PackageFileEntry> files;
     std::vector<PackageFolderEntry> folders;
     std::vector<ShortcutRecord> shortcuts;
+    std::map<std::string, int> packageKeyLines;  // where each [package] key was given
 };
 
-// Parses a description; raises EDescriptionError "FILE:LINE: what is wrong".
+// Parses a description; raises EDescriptionError "FILE:LINE: what is wrong" (and how to put
+// it right) for anything the runtime would not take as meant: unknown or repeated keys,
+// values out of range, locations that make no shortcut, an empty description.
 PackageDescription ParseDescription(const std::string& text, const std::string& fileName);
+
+// Checks what needs the package's file list (package paths, as in the sections' names
+// without "<root>\"): every "<root>" target of a shortcut or open-after names one of the
+// files, the settings that go together are given together. Raises EDescriptionError.
+void CheckDescriptionAgainstFiles(const PackageDescription& description, const std::vector<std::string>& packagePaths);
 
 // The text files of the control sections, CR LF line ends.
 std::string InfoText(const PackageSettings& settings);

@@ -3,11 +3,30 @@
 
 #include "builder/PackageBuilder.h"
 #include "builder/PackageVerifier.h"
+#include "builder/PeSignature.h"
+#include "builder/RuntimeFace.h"
 #include "builder/cli/Commands.h"
 #include "payload/ExeMod.h"
 #include "platform/Os.h"
 
 namespace {
+
+// A section the signature leaves out: one written after signing, or marker bytes inside the
+// certificate table that the runtime's scan would take for a section.
+std::vector<std::string> SectionsOutsideSignature(const std::string& bytes, const SignatureInfo& signature) {
+    std::vector<std::string> problems;
+    const std::string& start = StartMarker();
+    int n = 0;
+    for (size_t at = bytes.find(start); at != std::string::npos; at = bytes.find(start, at + 1)) {
+        ++n;
+        if (at < signature.offset) continue;
+        const bool inside = at < signature.offset + signature.size;
+        problems.push_back("section " + std::to_string(n) + (inside ? ": its start marker lies inside the signature's "
+                                                                      "certificate table; the runtime would take it for a section"
+                                                                    : ": lies after the signature, which does not cover it"));
+    }
+    return problems;
+}
 
 std::string FolderOf(const std::string& path) {
     size_t cut = path.find_last_of("\\/");
@@ -24,6 +43,21 @@ std::string DefaultRuntime(const std::string& tool) {
 
 }  // namespace
 
+// Things worth knowing about a build that succeeded, on stderr so that the output stays one line.
+void BuildNotes(const PackageDescription& d, const std::string& runtime, const std::string& runtimeImage) {
+    bool passwords = !d.settings.password.empty();
+    for (const PackageFileEntry& f : d.files) passwords = passwords || !f.password.empty();
+    for (const PackageFolderEntry& f : d.folders) passwords = passwords || !f.password.empty();
+    if (passwords)
+        std::fputs("note: passwords only gate the package's dialogs; the files inside are not enciphered and can be\n"
+                   "      read from the package without them\n", stderr);
+    if (ReadSignature(runtimeImage).present)
+        std::fprintf(stderr,
+                     "warning: %s is signed; building changes the program, so the package's copy carries no\n"
+                     "         signature: sign the package after building (see README)\n",
+                     runtime.c_str());
+}
+
 void BuildCommand(const Arguments& args, std::FILE* out) {
     std::string description, package, runtime;
     for (size_t i = 0; i < args.size(); ++i) {
@@ -34,16 +68,39 @@ void BuildCommand(const Arguments& args, std::FILE* out) {
     }
     if (description.empty() || package.empty()) throw ECommandLineError("a description and -o PACKAGE are needed");
     if (runtime.empty()) runtime = DefaultRuntime(os::ExeName());
+    const std::string runtimeImage = ReadWholeFile(runtime);
+    CheckRuntime(runtimeImage, runtime);
     PackageDescription parsed = ParseDescription(ReadWholeFile(description), description);
-    std::string bytes = BuildPackage(parsed, FolderOf(description), ReadWholeFile(runtime));
+    std::string bytes = BuildPackage(parsed, FolderOf(description), runtimeImage);
     WriteBytesToFile(bytes, package);
     std::fprintf(out, "%s\t%zu bytes\n", package.c_str(), bytes.size());
+    std::fflush(out);
+    BuildNotes(parsed, runtime, runtimeImage);
 }
 
 void VerifyCommand(const Arguments& args, std::FILE* out) {
     if (args.size() != 1) throw ECommandLineError("wrong number of arguments");
-    std::vector<std::string> found = VerifyPackage(ReadWholeFile(args[0]));
+    const std::string& path = args[0];
+    const std::string bytes = ReadWholeFile(path);
+    try {
+        ReadPeLayout(bytes);
+    } catch (const ENotAProgram& e) {
+        throw EVerifyFailed(path + " is not a package: it is " + e.Message());
+    }
+    if (TSectionImage(bytes).SectionCount() == 0)
+        throw EVerifyFailed(path + " is not a package: it is a Windows program without package sections");
+    std::vector<std::string> found = VerifyPackage(bytes);
+    const SignatureInfo signature = ReadSignature(bytes);
+    std::string signatureLine = "unsigned";
+    if (signature.present) {
+        std::vector<std::string> uncovered = SectionsOutsideSignature(bytes, signature);
+        found.insert(found.end(), uncovered.begin(), uncovered.end());
+        if (!signature.atEnd) found.push_back("signature: data follow the certificate table, so Windows will not accept the signature");
+        signatureLine = uncovered.empty() && signature.atEnd ? "signed: the signature covers every section"
+                                                              : "signed: the signature does not cover every section";
+    }
     for (const std::string& line : found) std::fprintf(out, "%s\n", line.c_str());
+    std::fprintf(out, "%s\n", signatureLine.c_str());
     const size_t problems = found.size();
-    if (problems) throw EVerifyFailed(std::to_string(problems) + " problem" + (problems == 1 ? "" : "s") + " in " + args[0]);
+    if (problems) throw EVerifyFailed(std::to_string(problems) + " problem" + (problems == 1 ? "" : "s") + " in " + path);
 }

@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "builder/cli/Commands.h"
+#include "builder/cli/Help.h"
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -16,31 +17,94 @@ struct Command {
     const char* name;
     const char* usage;
     void (*run)(const Arguments&, std::FILE*);
+    const char* summary;
     const char* help;
+    const char* reference;  // printed after the help, or nullptr
 };
 
 const Command kCommands[] = {
     {"build", "build DESCRIPTION -o PACKAGE [--runtime trovesmith-sfx.exe]", BuildCommand,
-     "Makes a package from a package description (see README). The runtime defaults to\n"
-     "trovesmith-sfx.exe next to the tool, or the one in the build tree."},
-    {"verify", "verify PACKAGE", VerifyCommand,
+     "make a package from a package description",
+     "Makes a package from a package description (the keys are below). Prints the package's\n"
+     "path and size. The runtime defaults to trovesmith-sfx.exe next to the tool, or the one in\n"
+     "the build tree; --runtime must name that program (a package or another program is refused).\n"
+     "Sign the package after building: signing the runtime before is undone by building.",
+     kDescriptionReference},
+    {"verify", "verify PACKAGE", VerifyCommand, "check that a package will read back as built",
      "Checks that every section reads back, lists one member and expands with a good\n"
-     "checksum, and that every package path stays below <root>. One line a problem;\n"
-     "exit status 1 when there is any."},
-    {"sections", "sections PACKAGE", SectionsCommand,
-     "Prints the number of sections, then each section name in scan order, one a line."},
-    {"section", "section PACKAGE NAME OUT", SectionCommand, "Writes the data of the named section to OUT."},
-    {"list", "list ARCHIVE", ListCommand,
+     "checksum, and that every package path stays below <root>. One line a problem, then\n"
+     "whether the package is signed and whether the signature covers every section;\n"
+     "exit status 1 when there is any problem.",
+     nullptr},
+    {"sections", "sections PACKAGE", SectionsCommand, "list a package's sections",
+     "Prints the number of sections, then each section name in scan order, one a line.", nullptr},
+    {"section", "section PACKAGE NAME OUT", SectionCommand, "write one section's data to a file",
+     "Writes the data of the section named exactly NAME to OUT; an error when it reads empty.", nullptr},
+    {"list", "list ARCHIVE", ListCommand, "list an archive's members",
      "Prints each member: name, header offset, expanded size, stored size, method,\n"
-     "checksum, locked (tab-separated)."},
-    {"expand", "expand ARCHIVE DIR [--key K] [--only NAME...]", ExpandCommand,
-     "Expands the archive with DIR as the current folder and prints the paths written."},
+     "checksum, locked (tab-separated).",
+     nullptr},
+    {"expand", "expand ARCHIVE DIR [--key K] [--only NAME...]", ExpandCommand, "expand an archive into a folder",
+     "Expands the archive with DIR as the current folder and prints the paths written.\n"
+     "Member paths that would leave DIR are refused before anything is written.",
+     nullptr},
 };
+
+bool IsHelpOption(const char* word) { return std::strcmp(word, "--help") == 0 || std::strcmp(word, "-h") == 0; }
 
 void PrintUsage(std::FILE* to) {
     std::fputs("usage:\n", to);
     for (const Command& c : kCommands) std::fprintf(to, "  trovesmith %s\n", c.usage);
-    std::fputs("  trovesmith help COMMAND\n", to);
+    std::fputs("  trovesmith help [COMMAND]\n  trovesmith --version\n", to);
+}
+
+void PrintOverview(std::FILE* to) {
+    std::fputs(kOverviewHelp, to);
+    std::fputs("\ncommands:\n", to);
+    for (const Command& c : kCommands) std::fprintf(to, "  %-10s%s\n", c.name, c.summary);
+    std::fputs("\n", to);
+    PrintUsage(to);
+    std::fputs("\n'trovesmith help COMMAND' or 'trovesmith COMMAND --help' explains a command;\n"
+               "'trovesmith help build' lists every key of a package description.\n", to);
+}
+
+void PrintCommandHelp(const Command& c, std::FILE* to) {
+    std::fprintf(to, "usage: trovesmith %s\n\n%s\n", c.usage, c.help);
+    if (c.reference) std::fputs(c.reference, to);
+}
+
+const Command* FindCommand(const char* name) {
+    for (const Command& c : kCommands)
+        if (std::strcmp(name, c.name) == 0) return &c;
+    return nullptr;
+}
+
+int UnknownCommand(const char* name) {
+    std::fprintf(stderr, "ECommandLineError: unknown command \"%s\"\n", name);
+    PrintUsage(stderr);
+    return 2;
+}
+
+int Run(const Command& c, const Arguments& args) {
+    try {
+        c.run(args, stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    } catch (const EVerifyFailed& e) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "%s\n", e.Message().c_str());
+        return 1;
+    } catch (const ECommandLineError& e) {
+        std::fprintf(stderr, "%s: %s\nusage: trovesmith %s\n", e.ClassName(), e.Message().c_str(), c.usage);
+        return 2;
+    } catch (const Exception& e) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "%s: %s\n", e.ClassName(), e.Message().c_str());
+        return 1;
+    } catch (const std::exception& e) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "Exception: %s\n", e.what());
+        return 1;
+    }
 }
 
 }  // namespace
@@ -50,38 +114,31 @@ int main(int argc, char** argv) {
     // The same bytes on every system: no CR added before LF.
     _setmode(_fileno(stdout), _O_BINARY);
 #endif
-    if (argc < 2 || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
-        PrintUsage(argc < 2 ? stderr : stdout);
-        return argc < 2 ? 2 : 0;
+    if (argc < 2) {
+        PrintUsage(stderr);
+        return 2;
     }
-    const bool helpWord = std::strcmp(argv[1], "help") == 0;
-    for (const Command& c : kCommands) {
-        if (std::strcmp(helpWord ? (argc > 2 ? argv[2] : "") : argv[1], c.name) != 0) continue;
-        if (helpWord || (argc > 2 && (std::strcmp(argv[2], "--help") == 0 || std::strcmp(argv[2], "-h") == 0))) {
-            std::printf("usage: trovesmith %s\n%s\n", c.usage, c.help);
+    const char* word = argv[1];
+    if (std::strcmp(word, "--version") == 0 || std::strcmp(word, "version") == 0) {
+        std::printf("trovesmith %s\n", kTrovesmithVersion);
+        return 0;
+    }
+    if (IsHelpOption(word) || std::strcmp(word, "help") == 0) {
+        if (argc < 3 || IsHelpOption(argv[2])) {
+            PrintOverview(stdout);
             return 0;
         }
-        try {
-            c.run(Arguments(argv + 2, argv + argc), stdout);
-            return std::fflush(stdout) == 0 ? 0 : 1;
-        } catch (const EVerifyFailed& e) {
-            std::fflush(stdout);
-            std::fprintf(stderr, "%s\n", e.Message().c_str());
-            return 1;
-        } catch (const ECommandLineError& e) {
-            std::fprintf(stderr, "%s: %s\nusage: trovesmith %s\n", e.ClassName(), e.Message().c_str(), c.usage);
-            return 2;
-        } catch (const Exception& e) {
-            std::fflush(stdout);
-            std::fprintf(stderr, "%s: %s\n", e.ClassName(), e.Message().c_str());
-            return 1;
-        } catch (const std::exception& e) {
-            std::fflush(stdout);
-            std::fprintf(stderr, "Exception: %s\n", e.what());
-            return 1;
-        }
+        const Command* c = FindCommand(argv[2]);
+        if (!c) return UnknownCommand(argv[2]);
+        PrintCommandHelp(*c, stdout);
+        return 0;
     }
-    std::fprintf(stderr, "ECommandLineError: unknown command \"%s\"\n", argv[1]);
-    PrintUsage(stderr);
-    return 2;
+    const Command* c = FindCommand(word);
+    if (!c) return UnknownCommand(word);
+    for (int i = 2; i < argc; ++i)
+        if (IsHelpOption(argv[i])) {
+            PrintCommandHelp(*c, stdout);
+            return 0;
+        }
+    return Run(*c, Arguments(argv + 2, argv + argc));
 }

@@ -6,27 +6,10 @@
 
 #include "builder/ArchiveWriter.h"
 #include "builder/PackageWriter.h"
+#include "tests/cli/RunTrovesmith.h"
 #include "tests/unit/TestFolder.h"
 
 namespace {
-
-struct Result {
-    int status;
-    std::string out, err;
-};
-
-Result Trovesmith(const std::string& args) {
-    const std::string command = std::string(TROVESMITH) + " " + args + " 2>stderr.txt";
-    Result r;
-    FILE* pipe = popen(command.c_str(), "r");
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) r.out.append(buffer, n);
-    int raw = pclose(pipe);
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    r.err = ReadFile("stderr.txt");
-    return r;
-}
 
 ArchiveMemberSource Member(std::string name, std::string data, MemberMethod method = MemberMethod::Stored,
                            uint32_t key = 0) {

@@ -1,0 +1,66 @@
+#include "builder/RuntimeFace.h"
+
+#include "builder/ManifestLevel.h"
+#include "builder/ResourceSection.h"
+#include "payload/ExeMod.h"
+
+namespace {
+
+bool HoldsMarkerWord(const std::string& bytes) {
+    return bytes.find(StartMarker()) != std::string::npos || bytes.find(EndMarker()) != std::string::npos;
+}
+
+const ResourceNames* Manifests(const ResourceTree& tree) {
+    auto it = tree.find(ResourceId::Number(kRtManifest));
+    return it == tree.end() ? nullptr : &it->second;
+}
+
+}  // namespace
+
+void CheckRuntime(const std::string& image, const std::string& fileName) {
+    PeLayout layout;
+    try {
+        layout = ReadPeLayout(image);
+    } catch (const ENotAProgram& e) {
+        throw ENotARuntime(fileName + " is not the runtime: " + e.Message() + "; give trovesmith-sfx.exe with --runtime");
+    }
+    if (HoldsMarkerWord(image))
+        throw ENotARuntime(fileName + " is a package, not the runtime; give trovesmith-sfx.exe with --runtime");
+    const ResourceTree tree = ReadResourceTree(image, layout);
+    const ResourceNames* manifests = Manifests(tree);
+    bool marked = false;
+    if (manifests)
+        for (const auto& [name, languages] : *manifests)
+            for (const auto& [language, data] : languages)
+                marked = marked || data.bytes.find(std::string("name=\"") + kRuntimeIdentity + "\"") != std::string::npos;
+    if (!marked)
+        throw ENotARuntime(fileName + " is a Windows program but not the Trovesmith runtime; give trovesmith-sfx.exe "
+                                      "with --runtime");
+}
+
+std::string DressRuntime(const std::string& runtimeImage, const RuntimeFace& face) {
+    if (!IsPeImage(runtimeImage)) {
+        if (face.icon.empty() && face.version.Empty() && !face.administrator) return runtimeImage;
+        throw EBuildError("the runtime is not a Windows program, so it cannot carry the package's icon, version or "
+                          "privileges");
+    }
+    const PeLayout layout = ReadPeLayout(runtimeImage);
+    ResourceTree tree = ReadResourceTree(runtimeImage, layout);
+    if (!face.icon.empty()) {
+        for (const IconPicture& picture : face.icon)
+            if (HoldsMarkerWord(picture.data))
+                throw EBuildError("the icon holds the bytes SO!# or EO!#, which mark package sections; save it "
+                                  "again (another size or colour depth will do)");
+        SetProgramIcon(tree, face.icon);
+    }
+    if (!face.version.Empty())
+        tree[ResourceId::Number(kRtVersion)] = {{ResourceId::Number(1), {{kLanguageEnglishUs, {VersionResource(face.version), 0}}}}};
+    ResourceNames& manifests = tree[ResourceId::Number(kRtManifest)];
+    if (manifests.empty())
+        manifests[ResourceId::Number(1)][kLanguageEnglishUs].bytes =
+            "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+            "<assembly xmlns=\"urn:schemas-microsoft-com:asm.v1\" manifestVersion=\"1.0\">\n</assembly>\n";
+    for (auto& [name, languages] : manifests)
+        for (auto& [language, data] : languages) data.bytes = WithExecutionLevel(data.bytes, face.administrator);
+    return ReplaceResources(runtimeImage, tree);
+}

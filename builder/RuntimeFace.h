@@ -1,0 +1,29 @@
+// The package's copy of the runtime dressed as the publisher's own program: its icon, its
+// version information and the execution level its manifest asks for. Also tells our runtime
+// from any other file.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "builder/IconFile.h"
+#include "builder/VersionResource.h"
+
+TS_DECLARE_EXCEPTION(ENotARuntime, EBuildError);
+
+// The runtime's mark: the name of the assembly its manifest declares.
+constexpr const char* kRuntimeIdentity = "Trovesmith.SelfExtractor";
+
+struct RuntimeFace {
+    std::vector<IconPicture> icon;  // empty: the runtime's own
+    VersionStrings version;         // all empty: no version resource
+    bool administrator = false;     // requireAdministrator instead of asInvoker
+};
+
+// Throws ENotARuntime, naming the file and what it is instead, unless image is a runtime of
+// ours without payload sections.
+void CheckRuntime(const std::string& image, const std::string& fileName);
+
+// A copy of the runtime with the face's resources (a signature it had is dropped). An image
+// that is not a program is copied unchanged when the face needs nothing but the default
+// execution level.
+std::string DressRuntime(const std::string& runtimeImage, const RuntimeFace& face);
