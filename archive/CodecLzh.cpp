@@ -75,34 +75,76 @@ constexpr size_t kCopySlack = 64;
 constexpr unsigned kMaxDepth = 24;
 constexpr unsigned kBitsPerSymbol = 57;
 
+// The first levels of the tree, walked for every value of the next kTopBits bits: a symbol
+// starts with one lookup instead of as many dependent loads. The table stays valid until an
+// exchange changes the children of a node it passed through, or the tree is rebuilt.
+constexpr unsigned kTopBits = 3;
+
+struct TopEntry {
+    uint16_t next;  // the child value reached: a leaf marker, or the first child where the walk goes on
+    uint16_t bits;  // bits taken
+    uint16_t path[kTopBits];
+};
+
 struct LzhState {
     Tree tree;
     uint16_t path[kMaxDepth + 1];
+    TopEntry top[1u << kTopBits];
+    uint8_t inTop[kNodes];  // nodes whose children the table was made from
     alignas(16) uint8_t window[kHistory + kBlockSize + kCopySlack];
+
+    void MakeTop() {
+        std::memset(inTop, 0, sizeof inTop);
+        inTop[kRoot] = 1;
+        for (unsigned v = 0; v < (1u << kTopBits); ++v) {
+            TopEntry& t = top[v];
+            unsigned next = tree.child[kRoot], taken = 0;
+            while (next < kLeaf && taken < kTopBits) {
+                unsigned node = next + ((v >> (kTopBits - 1 - taken)) & 1u);
+                t.path[taken++] = static_cast<uint16_t>(node);
+                inTop[node] = 1;
+                next = tree.child[node];
+            }
+            t.next = static_cast<uint16_t>(next);
+            t.bits = static_cast<uint16_t>(taken);
+        }
+    }
+
+    // Counts one use of the symbol whose walk passed path[0] (the root) to path[depth - 1] (its
+    // leaf). Until an exchange moves the grown subtree, the nodes to count are the recorded
+    // ones, so their addresses come without waiting for parent lookups. Gives whether the top
+    // table has gone stale.
+    bool Update(unsigned depth, unsigned symbol) {
+        if (tree.weight[kRoot] == kRebuildWeight) {
+            tree.Update(symbol);  // rebuilds first, which moves the nodes of the path
+            return true;
+        }
+        for (unsigned k = depth; k != 0;) {
+            unsigned c = path[--k];
+            unsigned w = ++tree.weight[c];
+            if (w > tree.weight[c + 1]) {
+                unsigned stale = 0;
+                do {
+                    unsigned l = tree.Exchange(c, w);
+                    stale |= inTop[c] | inTop[l];
+                    c = tree.parent[l];
+                    while (c != 0) {
+                        w = ++tree.weight[c];
+                        if (w > tree.weight[c + 1]) break;
+                        c = tree.parent[c];
+                    }
+                } while (c != 0);
+                return stale != 0;
+            }
+        }
+        return false;
+    }
 };
 
 inline uint64_t LoadBigEndian64(const uint8_t* p) {
     uint64_t v;
     std::memcpy(&v, p, sizeof v);
     return __builtin_bswap64(v);
-}
-
-// Counts one use of the symbol whose walk passed path[0] (the root) to path[depth - 1] (its
-// leaf). Until an exchange moves the grown subtree, the nodes to count are the recorded ones,
-// so their addresses come without waiting for parent lookups.
-inline void UpdateAlong(Tree& tree, const uint16_t* path, unsigned depth, unsigned symbol) {
-    if (tree.weight[kRoot] == kRebuildWeight) {
-        tree.Update(symbol);  // rebuilds first, which moves the nodes of the path
-        return;
-    }
-    for (unsigned k = depth; k != 0;) {
-        unsigned c = path[--k];
-        unsigned w = ++tree.weight[c];
-        if (w > tree.weight[c + 1]) {
-            tree.UpdateFrom(tree.parent[tree.Exchange(c, w)]);
-            return;
-        }
-    }
 }
 
 }  // namespace
@@ -113,6 +155,7 @@ void ExpandLzh(Engine& e, int32_t expandedSize) {
     Tree& tree = state->tree;
     uint16_t* const path = state->path;
     tree.Init();
+    state->MakeTop();
     uint8_t* const window = state->window;
     std::memset(window, 0, kPresetZeros);
     std::memset(window + kPresetZeros, kPresetByte, kHistory - kPresetZeros);
@@ -178,9 +221,12 @@ void ExpandLzh(Engine& e, int32_t expandedSize) {
                 fillSlowly();
             }
         }
-        unsigned depth = 1;
+        const TopEntry& top = state->top[bits >> (64 - kTopBits)];
         path[0] = kRoot;
-        unsigned next = tree.child[kRoot];
+        std::memcpy(path + 1, top.path, sizeof top.path);
+        unsigned depth = 1 + top.bits;
+        unsigned next = top.next;
+        bits <<= top.bits;
         while (next < kLeaf) {
             unsigned node = next + static_cast<unsigned>(bits >> 63);
             bits <<= 1;
@@ -189,7 +235,7 @@ void ExpandLzh(Engine& e, int32_t expandedSize) {
         }
         count -= depth - 1;
         const unsigned symbol = next - kLeaf;
-        UpdateAlong(tree, path, depth, symbol);
+        if (state->Update(depth, symbol)) state->MakeTop();
         if (symbol < 256) {
             if (count < phantom) ThrowDataEnded();
             if (out == blockEnd) flush();
