@@ -107,7 +107,9 @@ TEST(RleExpand, HeldToTheDeclaredSize) {
         EXPECT_EQ(r.damaged, c.damaged) << c.what;
         EXPECT_EQ(r.output.size(), c.written) << c.what;
         EXPECT_LE(static_cast<int64_t>(r.output.size()), std::max(c.declared, 0)) << c.what;
-        if (!c.damaged) EXPECT_EQ(r.sourcePosition, static_cast<int64_t>(c.stored.size())) << c.what;
+        if (!c.damaged) {
+            EXPECT_EQ(r.sourcePosition, static_cast<int64_t>(c.stored.size())) << c.what;
+        }
     }
 }
 
