@@ -37,10 +37,6 @@ std::string FolderPart(const std::string& path) {
     return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
 }
 
-void SkipStored(TStream& stream, const MemberHeader& header) {
-    stream.Seek(header.storedSize, os::SeekOrigin::Current);
-}
-
 EFCreateError CreationErrorFrom(const Exception& openError) {
     std::string text = openError.Message();
     const std::string opening = "Cannot open";
@@ -78,7 +74,7 @@ void TArchive::ListArchiveStream(TStream& stream, TStringList& list) {
             static_cast<int32_t>(stream.Position() - kMemberHeaderSize - member.header.nameLength);
         info->Locked = member.header.lockWord > 0;
         list.AddObject(member.name, std::move(info));
-        SkipStored(stream, member.header);
+        stream.Seek(member.header.storedSize, os::SeekOrigin::Current);
     }
 }
 
@@ -104,15 +100,17 @@ void TArchive::ExpandArchiveStream(TStream& stream, TStringList* list) {
     Member member;
     while (ReadMemberHeader(stream, member)) {
         if (total >= header.totalSize) break;
+        // Whatever a member's expansion reads, the next header is where listing finds it.
+        const int64_t next = stream.Position() + member.header.storedSize;
         if (list && list->IndexOf(member.name) < 0) {
-            SkipStored(stream, member.header);
+            stream.Seek(next, os::SeekOrigin::Begin);
             continue;
         }
         std::string path = (!member.name.empty() && member.name[0] == '\\') ? member.name : targetPath_ + member.name;
         if (OnCheckFile) {
             OnCheckFile(path, cmExpand);
             if (path.empty()) {
-                SkipStored(stream, member.header);
+                stream.Seek(next, os::SeekOrigin::Begin);
                 continue;
             }
             if (path == "*") break;
@@ -120,17 +118,20 @@ void TArchive::ExpandArchiveStream(TStream& stream, TStringList* list) {
         if (static_cast<int64_t>(member.header.expandedSize) > AvailableSpaceFor(path))
             throw EInsufficientDiskSpace("Not enough disk space to expand " + path);
         if (MakeDirectories) MakeDirectoryPath(FolderPart(path));
-        if (!ExpandToFile(stream, member.header, compressId, path)) continue;
+        const bool expanded = ExpandToFile(stream, member.header, compressId, path);
+        stream.Seek(next, os::SeekOrigin::Begin);
+        if (!expanded) continue;
         total += member.header.expandedSize;
         written.Add(path);
     }
     if (list) list->Assign(written);
 }
 
-// Writes one member to path. A file that stood at path is replaced only once the member
-// has expanded without fault: the bytes go to a temporary file beside it first. Where no
-// file stood, the member is written in place. False when the file could not be created
-// (and ExceptionOnFileError is off); the stream then stands after the member.
+// Writes one member to path. A member that fails leaves nothing behind: a file that stood at
+// path is replaced only once the member has expanded without fault (the bytes go to a
+// temporary file beside it first), and where no file stood, the member is written in place
+// and removed again when it fails. False when the file could not be created (and
+// ExceptionOnFileError is off).
 bool TArchive::ExpandToFile(TStream& archive, const archive_format::MemberHeader& header,
                             const std::string& compressId, const std::string& path) {
     const uint32_t attributes = static_cast<uint16_t>(header.attributes);
@@ -154,7 +155,6 @@ bool TArchive::ExpandToFile(TStream& archive, const archive_format::MemberHeader
     } catch (const EFCreateError&) {
         if (replacing && !target.empty() && target != path) os::RemoveFile(target);
         if (ExceptionOnFileError) throw;
-        SkipStored(archive, header);
         return false;
     }
 
@@ -162,16 +162,9 @@ bool TArchive::ExpandToFile(TStream& archive, const archive_format::MemberHeader
         ExpandMember(*out, archive, header.storedSize, header.expandedSize, header.checksum, header.method, compressId,
                      header.lockWord > 0);
         out->File().SetLastWriteTimeDos(header.fileDate);
-    } catch (const EInvalidKey&) {
-        out.reset();
-        os::RemoveFile(target);
-        throw;
     } catch (...) {
         out.reset();
-        if (replacing)
-            os::RemoveFile(target);
-        else
-            os::SetAttributes(target, attributes);
+        os::RemoveFile(target);
         throw;
     }
     out.reset();
@@ -241,7 +234,8 @@ void TArchive::ExpandMember(TStream& dest, TStream& source, int32_t storedSize, 
             break;
         case kMethodRle:
         case kMethodLzh:
-            RunCodec(OnShowProgress, dest, source, storedSize, expandedSize, method, computed);
+            RunCodec(TCodecEvents(OnShowProgress, OnPause), dest, source, storedSize, expandedSize, method, computed,
+                     true);
             break;
         case kMethodCustom:
             if (OnExpand) OnExpand(dest, source, storedSize, expandedSize, compressId, computed);

@@ -30,7 +30,9 @@ using TRecognizeEvent = std::function<void(const std::string& CompressID, bool& 
 // their byte sum in checksum (which starts at 0).
 using TExpandEvent = std::function<void(TStream& dest, TStream& source, int32_t Sourcesize, int32_t Destsize,
                                         const std::string& CompressID, uint32_t& checksum)>;
-// TShowProgressEvent comes with the codec engine (archive/Codec.h).
+// TShowProgressEvent and TPauseEvent come with the codec engine (archive/Codec.h), and so does
+// EDamagedMember, raised for a coded member whose data end before its expanded size is
+// reached or would expand past it.
 
 // What listing learns of one member; attached to the member's name in the caller's list,
 // which owns it.
@@ -63,12 +65,18 @@ public:
     TRecognizeEvent OnRecognize;
     TExpandEvent OnExpand;
     TShowProgressEvent OnShowProgress;
+    // Pause points of coded members (after each refill, before each block write): where a
+    // caller that must stay responsive gives up its time slice. Nothing is done there unless set.
+    TPauseEvent OnPause;
 
     // Appends each member's stored name with its TArchiveMemberInfo to list.
     void ListArchiveFiles(const std::string& archiveFileName, TStringList& list);
     void ListArchiveStream(TStream& stream, TStringList& list);
     // Expands the members named in list (every member when list is null); on normal return
-    // the list holds the output paths written, in archive order.
+    // the list holds the output paths written, in archive order. Members follow each other as
+    // listing finds them: after each one the next header is read at its data's start plus its
+    // stored size. A member that fails leaves no file at its output path and leaves a file
+    // that stood there untouched.
     void ExpandArchiveFiles(const std::string& archiveFileName, TStringList* list);
     void ExpandArchiveStream(TStream& stream, TStringList* list);
 

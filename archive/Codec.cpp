@@ -4,7 +4,6 @@
 #include <memory>
 
 #include "archive/CodecEngine.h"
-#include "platform/Os.h"
 #include "platform/Stream.h"
 
 #if defined(__SSE2__)
@@ -13,11 +12,24 @@
 
 namespace codec {
 
-EngineState Engine;
-YieldFunction YieldProcessor = os::Relinquish;
+namespace {
 
-uint8_t RefillSource() {
-    EngineState& e = Engine;
+void Pause(Engine& e) {
+    if (e.Events->OnPause) e.Events->OnPause();
+}
+
+void WriteDest(Engine& e, size_t count) {
+    if (e.OutputLimit >= 0 && e.Written + static_cast<int64_t>(count) > e.OutputLimit)
+        throw EDamagedMember("Damaged member -- data expand past the size of the file");
+    e.OutputChecksum += ByteSum(e.DestBuffer, count);
+    e.Dest->WriteBuffer(e.DestBuffer, count);
+    e.Written += static_cast<int64_t>(count);
+    e.DestPos = e.DestBuffer;
+}
+
+}  // namespace
+
+uint8_t RefillSource(Engine& e) {
     e.SourcePos = e.SourceEnd = e.SourceBuffer;
     e.SourceEnded = true;
     if (e.SourceLeft <= 0) return 0;
@@ -27,15 +39,15 @@ uint8_t RefillSource() {
     e.SourceLeft -= static_cast<int32_t>(n);
     if (n == 0) return 0;
     e.SourceEnd = e.SourceBuffer + n;
-    if (e.OnShowProgress) {
+    if (e.Events->OnShowProgress) {
         e.SourceDone += static_cast<int32_t>(n);
         int64_t total = static_cast<int64_t>(e.SourceDone) + e.SourceLeft;
         int32_t percentageDone = static_cast<int32_t>(static_cast<int64_t>(e.SourceDone) * 100 / total);
-        e.OnShowProgress(percentageDone);
+        e.Events->OnShowProgress(percentageDone);
         // A stop keeps the bytes in the buffer; they are handed out with the flag still set.
         if (percentageDone < 0) return 0;
     }
-    YieldProcessor();
+    Pause(e);
     e.SourceEnded = false;
     return *e.SourcePos++;
 }
@@ -53,50 +65,43 @@ uint32_t ByteSum(const uint8_t* data, size_t size) {
     return sum;
 }
 
-static void WriteDest(size_t count) {
-    EngineState& e = Engine;
-    e.OutputChecksum += ByteSum(e.DestBuffer, count);
-    e.Dest->WriteBuffer(e.DestBuffer, count);
-    e.DestPos = e.DestBuffer;
+void FlushDestBlock(Engine& e) {
+    Pause(e);
+    WriteDest(e, kBlockSize);
 }
 
-void FlushDestBlock() {
-    YieldProcessor();
-    WriteDest(kBlockSize);
+void FlushDestRest(Engine& e) {
+    size_t count = static_cast<size_t>(e.DestPos - e.DestBuffer);
+    if (count != 0) WriteDest(e, count);
 }
 
-void FlushDestRest() {
-    size_t count = static_cast<size_t>(Engine.DestPos - Engine.DestBuffer);
-    if (count != 0) WriteDest(count);
-}
+void ThrowDataEnded() { throw EDamagedMember("Damaged member -- data end before the file is complete"); }
 
 }  // namespace codec
 
-void RunCodec(const TShowProgressEvent& onShowProgress, TStream& dest, TStream& source, int32_t sourceSize,
-              int32_t destSize, int method, uint32_t& checksum) {
+void RunCodec(const TCodecEvents& events, TStream& dest, TStream& source, int32_t sourceSize, int32_t destSize,
+              int method, uint32_t& checksum, bool exactSize) {
     using namespace codec;
-    EngineState& e = Engine;
+    if (method != 1 && method != 2) {
+        checksum = 0;
+        return;
+    }
     auto sourceBuffer = std::make_unique<uint8_t[]>(kSourceMargin + kBlockSize + kSourceMargin);
     auto destBuffer = std::make_unique<uint8_t[]>(kBlockSize);
-    // Whatever way this call ends, the engine keeps no pointer into the released buffers.
-    struct Reset {
-        ~Reset() { Engine = EngineState(); }
-    } reset;
+    Engine e;
     e.Source = &source;
     e.Dest = &dest;
-    e.OnShowProgress = onShowProgress;
+    e.Events = &events;
     e.SourceBuffer = sourceBuffer.get() + kSourceMargin;
     e.SourcePos = e.SourceEnd = e.SourceBuffer;
     e.SourceLeft = std::max<int32_t>(sourceSize, 0);  // a damaged header must not become a request size
-    e.SourceDone = 0;
-    e.SourceEnded = false;
     e.DestBuffer = e.DestPos = destBuffer.get();
-    e.OutputChecksum = 0;
-    switch (method) {
-        case 1: ExpandRle(); break;
-        case 2: ExpandLzh(destSize); break;
-        default: break;
-    }
-    FlushDestRest();
+    if (exactSize) e.OutputLimit = std::max<int32_t>(destSize, 0);
+    if (method == 1)
+        ExpandRle(e);
+    else
+        ExpandLzh(e, destSize);
+    FlushDestRest(e);
+    if (exactSize && e.Written != e.OutputLimit) ThrowDataEnded();
     checksum = e.OutputChecksum;
 }

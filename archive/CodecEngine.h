@@ -1,5 +1,5 @@
-// Engine state shared by the expanders of methods 1 and 2, and their byte primitives.
-// One record for the whole process: only one expansion runs at a time.
+// Engine state of one expansion and its byte primitives, shared by the expanders of methods
+// 1 and 2. RunCodec makes one Engine for each member and hands it to the expander.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -13,10 +13,10 @@ constexpr size_t kBlockSize = 8192;
 // its ends and look at the byte before its start; they never carry data.
 constexpr size_t kSourceMargin = 64;
 
-struct EngineState {
+struct Engine {
     TStream* Source = nullptr;
     TStream* Dest = nullptr;
-    TShowProgressEvent OnShowProgress;
+    const TCodecEvents* Events = nullptr;
 
     uint8_t* SourceBuffer = nullptr;
     const uint8_t* SourcePos = nullptr;  // next byte not yet taken
@@ -28,37 +28,33 @@ struct EngineState {
     uint8_t* DestBuffer = nullptr;
     uint8_t* DestPos = nullptr;
     uint32_t OutputChecksum = 0;  // of the blocks already handed to Dest
+    int64_t Written = 0;          // bytes already handed to Dest
+    int64_t OutputLimit = -1;     // when not negative: more output than this is damage
 };
 
-extern EngineState Engine;
-
-// Gives up the rest of the time slice after each refill and before each block write, so that a
-// long member leaves the window responsive. Replaceable so tests can watch the yields and
-// benchmarks can tell the codec's own time from the system's.
-using YieldFunction = void (*)();
-extern YieldFunction YieldProcessor;
-
 // The buffer is used up: refills it and gives its first byte, or sets SourceEnded and gives 0.
-uint8_t RefillSource();
-// The destination buffer is full and one more byte is due: yields, writes the block, empties it.
-void FlushDestBlock();
-// Writes what is left in the destination buffer, without a yield.
-void FlushDestRest();
+uint8_t RefillSource(Engine& e);
+// The destination buffer is full and one more byte is due: pauses, writes the block, empties it.
+void FlushDestBlock(Engine& e);
+// Writes what is left in the destination buffer, without a pause.
+void FlushDestRest(Engine& e);
 // Byte sum of a block; the checksum is taken when a block leaves the buffer, which gives
 // the same value as adding each byte as it is put in.
 uint32_t ByteSum(const uint8_t* data, size_t size);
+// Input that ends before the member's output is complete.
+[[noreturn]] void ThrowDataEnded();
 
-inline uint8_t ReadSourceByte() {
-    if (Engine.SourcePos != Engine.SourceEnd) return *Engine.SourcePos++;
-    return RefillSource();
+inline uint8_t ReadSourceByte(Engine& e) {
+    if (e.SourcePos != e.SourceEnd) return *e.SourcePos++;
+    return RefillSource(e);
 }
 
-inline void WriteDestByte(uint8_t b) {
-    if (Engine.DestPos == Engine.DestBuffer + kBlockSize) FlushDestBlock();
-    *Engine.DestPos++ = b;
+inline void WriteDestByte(Engine& e, uint8_t b) {
+    if (e.DestPos == e.DestBuffer + kBlockSize) FlushDestBlock(e);
+    *e.DestPos++ = b;
 }
 
-void ExpandRle();
-void ExpandLzh(int32_t expandedSize);
+void ExpandRle(Engine& e);
+void ExpandLzh(Engine& e, int32_t expandedSize);
 
 }  // namespace codec

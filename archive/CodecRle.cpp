@@ -18,23 +18,27 @@ constexpr size_t kMapWords = kBlockSize / 64;
 
 // Cursors of the engine held in registers for the loop; written back around the slow paths.
 struct RleCursor {
-    const uint8_t* src = Engine.SourcePos;
-    const uint8_t* srcEnd = Engine.SourceEnd;
-    uint8_t* out = Engine.DestPos;
-    uint8_t* const outEnd = Engine.DestBuffer + kBlockSize;
+    explicit RleCursor(Engine& engine)
+        : e(engine), src(e.SourcePos), srcEnd(e.SourceEnd), out(e.DestPos), outEnd(e.DestBuffer + kBlockSize) {}
+
+    Engine& e;
+    const uint8_t* src;
+    const uint8_t* srcEnd;
+    uint8_t* out;
+    uint8_t* const outEnd;
 
     uint8_t Refill() {
-        Engine.SourcePos = src;
-        uint8_t b = RefillSource();
-        src = Engine.SourcePos;
-        srcEnd = Engine.SourceEnd;
+        e.SourcePos = src;
+        uint8_t b = RefillSource(e);
+        src = e.SourcePos;
+        srcEnd = e.SourceEnd;
         return b;
     }
     size_t Room() {
         if (out == outEnd) {
-            Engine.DestPos = out;
-            FlushDestBlock();
-            out = Engine.DestPos;
+            e.DestPos = out;
+            FlushDestBlock(e);
+            out = e.DestPos;
         }
         return static_cast<size_t>(outEnd - out);
     }
@@ -53,8 +57,8 @@ struct RleCursor {
         }
     }
     void Finish() {
-        Engine.SourcePos = src;
-        Engine.DestPos = out;
+        e.SourcePos = src;
+        e.DestPos = out;
     }
 };
 
@@ -128,7 +132,7 @@ uint8_t ExpandRefill(RleCursor& c, uint8_t repeatByte) {
     // A run writes up to 254 bytes; the over-copies add less than 64 to the literals and less
     // than 32 to the run.
     constexpr size_t kRunRoom = 64 + 256 + 32;
-    const uint8_t* const buffer = Engine.SourceBuffer;
+    const uint8_t* const buffer = c.e.SourceBuffer;
     uint64_t escapes[kMapWords];
     size_t size = static_cast<size_t>(c.srcEnd - buffer);
     MapEscapes(buffer, size, escapes);
@@ -184,21 +188,21 @@ literalsLeft:
 
 }  // namespace
 
-void ExpandRle() {
-    RleCursor c;
+void ExpandRle(Engine& e) {
+    RleCursor c(e);
     uint8_t repeatByte = 0;
     for (;;) {
         uint8_t b;
         if (c.src != c.srcEnd) {
             // Bytes handed out after a stop still carry the end flag.
-            if (Engine.SourceEnded) break;
+            if (e.SourceEnded) break;
             const uint8_t* before = c.src;
             repeatByte = ExpandRefill(c, repeatByte);
             if (c.src != before) continue;
             b = *c.src++;
         } else {
             b = c.Refill();
-            if (Engine.SourceEnded) break;
+            if (e.SourceEnded) break;
         }
         if (b != kRleEscape) {
             c.Put(&b, 1);

@@ -28,26 +28,35 @@ struct Tree {
     // Counts one use of `symbol`, keeping the weights in node order.
     inline void Update(unsigned symbol) {
         if (weight[kRoot] == kRebuildWeight) Rebuild();
-        unsigned c = parent[kLeaf + symbol];
+        UpdateFrom(parent[kLeaf + symbol]);
+    }
+
+    // Counts one use of the subtree at `node` and of every node above it.
+    inline void UpdateFrom(unsigned node) {
+        unsigned c = node;
         do {
             unsigned w = ++weight[c];
-            if (w > weight[c + 1]) {
-                unsigned l = c + 1;
-                while (w > weight[l + 1]) ++l;
-                weight[c] = weight[l];
-                weight[l] = static_cast<uint16_t>(w);
-                unsigned i = child[c];
-                parent[i] = static_cast<uint16_t>(l);
-                if (i < kLeaf) parent[i + 1] = static_cast<uint16_t>(l);
-                unsigned j = child[l];
-                child[l] = static_cast<uint16_t>(i);
-                parent[j] = static_cast<uint16_t>(c);
-                if (j < kLeaf) parent[j + 1] = static_cast<uint16_t>(c);
-                child[c] = static_cast<uint16_t>(j);
-                c = l;
-            }
+            if (w > weight[c + 1]) c = Exchange(c, w);
             c = parent[c];
         } while (c != 0);
+    }
+
+    // Node c has just grown to weight w, past its successor: swaps its subtree with that of the
+    // last node still lighter than w, and gives that node, where the grown subtree now stands.
+    inline unsigned Exchange(unsigned c, unsigned w) {
+        unsigned l = c + 1;
+        while (w > weight[l + 1]) ++l;
+        weight[c] = weight[l];
+        weight[l] = static_cast<uint16_t>(w);
+        unsigned i = child[c];
+        parent[i] = static_cast<uint16_t>(l);
+        if (i < kLeaf) parent[i + 1] = static_cast<uint16_t>(l);
+        unsigned j = child[l];
+        child[l] = static_cast<uint16_t>(i);
+        parent[j] = static_cast<uint16_t>(c);
+        if (j < kLeaf) parent[j + 1] = static_cast<uint16_t>(c);
+        child[c] = static_cast<uint16_t>(j);
+        return l;
     }
 };
 

@@ -12,8 +12,8 @@
 #include <string>
 
 #include "archive/Codec.h"
-#include "archive/CodecEngine.h"
 #include "builder/Encoders.h"
+#include "platform/Os.h"
 #include "platform/Stream.h"
 #include "tests/unit/LhaWrap.h"
 
@@ -67,23 +67,23 @@ const Corpus& TheCorpus() {
     return corpus;
 }
 
-// withYields false: the engine's yields (a system call each on POSIX) are left out, which
-// shows the codec's own speed.
+// withYields: a yield at every pause point, as the runtime does (a system call each on POSIX);
+// without them the figure shows the codec's own speed.
 void Expand(benchmark::State& state, int method, bool withYields) {
     const Corpus& c = TheCorpus();
-    codec::YieldFunction saved = codec::YieldProcessor;
-    if (!withYields) codec::YieldProcessor = [] {};
+    TCodecEvents events;
+    if (withYields) events.OnPause = os::Relinquish;
     const std::string& stored = method == 1 ? c.rle : c.lzh;
     uint32_t checksum = 0;
     for (auto _ : state) {
         ViewStream source(stored);
         NullStream dest;
-        RunCodec({}, dest, source, static_cast<int32_t>(stored.size()), static_cast<int32_t>(c.data.size()), method, checksum);
+        RunCodec(events, dest, source, static_cast<int32_t>(stored.size()), static_cast<int32_t>(c.data.size()), method,
+                 checksum);
         benchmark::DoNotOptimize(checksum);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * c.data.size()));
     state.counters["stored_bytes"] = static_cast<double>(stored.size());
-    codec::YieldProcessor = saved;
 }
 
 void BM_LzhDecode(benchmark::State& state) { Expand(state, 2, true); }

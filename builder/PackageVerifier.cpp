@@ -8,8 +8,27 @@
 #include "payload/ExeMod.h"
 #include "platform/Stream.h"
 
-// Every section must read back, list one member and expand in memory with a good checksum,
-// and every package path must stay below the package root.
+namespace {
+
+// Takes a member's expanded bytes and keeps only their count (the codec sums them for the
+// checksum test), so that checking a member costs the same small memory whatever it expands to.
+class TDiscardingStream : public TStream {
+public:
+    int64_t count = 0;
+
+    size_t Read(void*, size_t) override { return 0; }
+    size_t Write(const void*, size_t size) override {
+        count += static_cast<int64_t>(size);
+        return size;
+    }
+    int64_t Seek(int64_t, os::SeekOrigin) override { return count; }
+    int64_t Size() override { return count; }
+};
+
+}  // namespace
+
+// Every section must read back, list one member and expand (streamed, nothing kept) with a good
+// checksum, and every package path must stay below the package root.
 std::vector<std::string> VerifyPackage(const std::string& bytes) {
     std::vector<std::string> problems;
     if (bytes.size() < 3 || bytes[2] != '\0') problems.push_back("not branded: the byte at offset 2 is not 0");
@@ -54,12 +73,12 @@ std::vector<std::string> VerifyPackage(const std::string& bytes) {
                     continue;
                 }
                 archive.Seek(info->HeaderOffset + 25 + static_cast<int64_t>(members[i].size()), os::SeekOrigin::Begin);
-                TMemoryStream expanded;
+                TDiscardingStream expanded;
                 reader.ExpandMember(expanded, archive, info->StoredSize, info->ExpandedSize, info->Checksum, info->Method,
                                     data.substr(5, 3), false);
-                if (expanded.Size() != info->ExpandedSize)
+                if (expanded.count != info->ExpandedSize)
                     problems.push_back(where + "member \"" + members[i] + "\" expands to " +
-                                              std::to_string(expanded.Size()) + " bytes instead of " +
+                                              std::to_string(expanded.count) + " bytes instead of " +
                                               std::to_string(info->ExpandedSize));
             }
         } catch (const Exception& e) {

@@ -1,10 +1,14 @@
 // Arbitrary bytes as a package image and as an archive: the section scan, listing and
 // expansion end normally or with one of our exceptions, never crash, and never size memory
-// or disk use by a declared value. Every output path is redirected into one scratch file.
+// or disk use by a declared value. The disk is as large as a declared size may ask for, so
+// only the data bound the output: every member's file holds at most 60 bytes for each bit of
+// the input. Expansion meets the members in the order and at the places listing shows them.
+// Every output path is redirected into one scratch file.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "archive/Archive.h"
 #include "payload/ExeMod.h"
@@ -13,10 +17,10 @@
 
 namespace {
 
-// One megabyte of "disk": a declared expanded size beyond it is refused before writing.
+// A disk that holds any 32-bit size.
 class ScratchArchive : public TArchive {
 protected:
-    int64_t DriveFreeBytes(int) override { return 1 << 20; }
+    int64_t DriveFreeBytes(int) override { return int64_t{1} << 40; }
 };
 
 const std::string& ScratchFile() {
@@ -39,11 +43,24 @@ void ScanSections(const std::string& bytes) {
     }
 }
 
+void AbortWhenOutputExceeds(uint64_t bound) {
+    if (os::FileExists(ScratchFile())) {
+        os::File file = os::File::OpenRead(ScratchFile(), os::Share::Exclusive);
+        if (static_cast<uint64_t>(file.Size()) > bound) std::abort();
+    }
+}
+
 void Expand(const std::string& bytes, uint32_t key) {
     ScratchArchive archive;
     archive.Key = key;
     archive.MakeDirectories = false;
-    archive.OnCheckFile = [](std::string& path, TCProcessMode) { path = ScratchFile(); };
+    const uint64_t bound = 480 * uint64_t{bytes.size()} + 60;
+    std::vector<std::string> offered;
+    archive.OnCheckFile = [&](std::string& path, TCProcessMode) {
+        AbortWhenOutputExceeds(bound);  // the previous member's file
+        offered.push_back(path);
+        path = ScratchFile();
+    };
     archive.OnRecognize = [](const std::string&, bool& recognized) { recognized = true; };
     archive.OnExpand = [](TStream& dest, TStream& source, int32_t size, int32_t, const std::string&,
                           uint32_t& checksum) {
@@ -55,9 +72,16 @@ void Expand(const std::string& bytes, uint32_t key) {
     try {
         archive.ListArchiveStream(stream, list);
         if (list.Count() > static_cast<int>(bytes.size() / 25)) std::abort();
-        archive.ExpandArchiveStream(stream, &list);
+        TStringList selection;
+        selection.Assign(list);
+        archive.ExpandArchiveStream(stream, &selection);
     } catch (const Exception&) {
     }
+    AbortWhenOutputExceeds(bound);
+    // Every member is selected, so expansion offers them all, in listing order, up to where it stopped.
+    if (offered.size() > static_cast<size_t>(list.Count())) std::abort();
+    for (size_t i = 0; i < offered.size(); ++i)
+        if (offered[i] != list[static_cast<int>(i)]) std::abort();
     os::SetAttributes(ScratchFile(), os::kAttrArchive);
     os::RemoveFile(ScratchFile());
 }

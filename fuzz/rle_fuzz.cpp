@@ -1,6 +1,9 @@
 // Any bytes expand as method 1 without fault and exactly as a plain byte-at-a-time reading
-// of the code table does; the checksum is the byte sum of what was written; and the
-// encoder's output of the same bytes expands back to them.
+// of the code table does; the checksum is the byte sum of what was written; the output is
+// bounded by the input (a two-byte code gives at most 254 bytes); held to a declared size
+// (taken from the first four bytes), the expansion writes no byte past it and raises
+// EDamagedMember exactly when the output differs from it in length; and the encoder's
+// output of the same bytes expands back to them.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -42,6 +45,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         RunCodec({}, dest, source, static_cast<int32_t>(size), 0, 1, checksum);
         if (checksum != ByteSum(dest.Data()) || source.Position() != static_cast<int64_t>(size)) std::abort();
         if (dest.Data() != ReferenceExpand(input)) std::abort();
+        if (dest.Data().size() > 127 * size + 1) std::abort();
+    }
+    if (size >= 4) {
+        const int32_t declared = static_cast<int32_t>(data[0] | data[1] << 8 | data[2] << 16 | uint32_t{data[3]} << 24);
+        const int64_t limit = declared < 0 ? 0 : declared;
+        const std::string expected = ReferenceExpand(input);
+        TMemoryStream source(input), dest;
+        uint32_t checksum = 0;
+        bool damaged = false;
+        try {
+            RunCodec({}, dest, source, static_cast<int32_t>(size), declared, 1, checksum, true);
+        } catch (const EDamagedMember&) {
+            damaged = true;
+        }
+        if (static_cast<int64_t>(dest.Data().size()) > limit) std::abort();
+        if (damaged != (static_cast<int64_t>(expected.size()) != limit)) std::abort();
+        if (!damaged && dest.Data() != expected) std::abort();
     }
     {
         std::string stored = EncodeRle(input);

@@ -75,6 +75,8 @@ void TMainForm::CreateComponents() {
     FileArchive.ExceptionOnFileError = false;
     FileArchive.Key = 0;
     FileArchive.OnShowProgress = [this](int32_t& percentageDone) { FileArchiveShowProgress(percentageDone); };
+    // A long member must leave the window responsive: give up the time slice at every pause.
+    FileArchive.OnPause = os::Relinquish;
 }
 
 void TMainForm::FormDestroy() {

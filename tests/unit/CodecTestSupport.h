@@ -42,26 +42,34 @@ private:
     size_t deliverAtMost_;
 };
 
-struct CodecResult {
-    std::string output;
-    uint32_t checksum = 0;
-    int64_t sourcePosition = 0;
-};
-
-inline CodecResult Expand(int method, const std::string& stored, int32_t expandedSize,
-                          const TShowProgressEvent& onProgress = {}, std::string trailing = {}) {
-    TMemoryStream source(stored + trailing), dest;
-    CodecResult r;
-    RunCodec(onProgress, dest, source, static_cast<int32_t>(stored.size()), expandedSize, method, r.checksum);
-    r.output = dest.Data();
-    r.sourcePosition = source.Position();
-    return r;
-}
-
 inline uint32_t ByteSumOf(const std::string& s) {
     uint32_t sum = 0;
     for (unsigned char c : s) sum += c;
     return sum;
+}
+
+struct CodecResult {
+    std::string output;
+    uint32_t checksum = 0;  // of what reached the destination, also when the member was damaged
+    int64_t sourcePosition = 0;
+    bool damaged = false;  // ended in EDamagedMember
+};
+
+inline CodecResult Expand(int method, const std::string& stored, int32_t expandedSize,
+                          const TShowProgressEvent& onProgress = {}, std::string trailing = {},
+                          bool exactSize = false) {
+    TMemoryStream source(stored + trailing), dest;
+    CodecResult r;
+    try {
+        RunCodec(onProgress, dest, source, static_cast<int32_t>(stored.size()), expandedSize, method, r.checksum,
+                 exactSize);
+    } catch (const EDamagedMember&) {
+        r.damaged = true;
+        r.checksum = ByteSumOf(dest.Data());
+    }
+    r.output = dest.Data();
+    r.sourcePosition = source.Position();
+    return r;
 }
 
 inline std::string Bytes(std::initializer_list<int> values) {

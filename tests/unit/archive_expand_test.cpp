@@ -358,8 +358,8 @@ TEST(ArchiveExpand, LockAndChecksum) {
         } catch (const EBadChecksum& e) {
             EXPECT_EQ(c.outcome, BadChecksum) << c.what;
             EXPECT_EQ(e.Message(), "Bad checksum during expansion -- data may be invalid");
-            // Nothing stood there: the file stays with what was written.
-            EXPECT_EQ(ReadFile(folder.Path("m")), c.member.data) << c.what;
+            // A member that fails is never installed, also where nothing stood.
+            EXPECT_TRUE(folder.Files().empty()) << c.what;
             EXPECT_EQ(list.Count(), 2) << c.what;
         } catch (const EInvalidKey& e) {
             EXPECT_EQ(c.outcome, InvalidKey) << c.what;

@@ -1,5 +1,6 @@
-// A member that fails never harms a file that stood at its output path; damaged archives
-// end in their exception without touching what is on disk.
+// A member that fails is never installed: it leaves no file at its output path and never
+// harms a file that stood there; damaged archives end in their exception without touching
+// what is on disk.
 #include <gtest/gtest.h>
 
 #include "archive/Archive.h"
@@ -24,16 +25,29 @@ void UseCopyingHandler(TArchive& archive) {
     };
 }
 
-// One member "out.txt" holding "new content", changed by `damage`.
-std::string Archive(const std::function<void(ArchiveWriter&, EncodedMember&)>& damage) {
+// One member "out.txt" holding `data` (by default "new content") in `method`, changed by `damage`.
+std::string Archive(const std::function<void(ArchiveWriter&, EncodedMember&)>& damage,
+                    MemberMethod method = MemberMethod::Stored, std::string data = "new content") {
     ArchiveWriter writer;
     ArchiveMemberSource source;
     source.name = "out.txt";
-    source.data = "new content";
+    source.data = std::move(data);
     source.attributes = os::kAttrArchive;
+    source.method = method;
     EncodedMember& member = writer.Add(source);
     damage(writer, member);
     return writer.Bytes();
+}
+
+// Text long enough for several blocks, and the stored data of a member cut to `keep` bytes.
+const std::string kLongText = [] {
+    std::string s;
+    for (int i = 0; s.size() < 30000; ++i) s += "line " + std::to_string(i * 7919 % 1000) + " of the new content\n";
+    return s;
+}();
+void CutTo(EncodedMember& m, size_t keep) {
+    m.stored.resize(keep);
+    m.header.storedSize = static_cast<int32_t>(keep);
 }
 
 void MakeCustom(ArchiveWriter& writer, EncodedMember& member) {
@@ -46,7 +60,6 @@ struct FailureCase {
     std::string bytes;
     uint32_t key;
     const char* className;
-    bool newFileStays;  // where nothing stood before
 };
 
 std::vector<FailureCase> FailureCases() {
@@ -56,30 +69,46 @@ std::vector<FailureCase> FailureCases() {
              MakeCustom(w, m);
              m.header.checksum += 1;
          }),
-         0, "EBadChecksum", true},
+         0, "EBadChecksum"},
         {"locked, no key",
          Archive([](ArchiveWriter& w, EncodedMember& m) {
              MakeCustom(w, m);
              m.header.lockWord = 1;
          }),
-         0, "EInvalidKey", false},
+         0, "EInvalidKey"},
         {"locked, wrong key",
          Archive([](ArchiveWriter& w, EncodedMember& m) {
              MakeCustom(w, m);
              m.header.lockWord = 1;
              m.header.checksum += 5;
          }),
-         4, "EInvalidKey", false},
+         4, "EInvalidKey"},
         {"stored data cut short", Archive([](ArchiveWriter&, EncodedMember& m) { m.stored.resize(4); }), 0,
-         "EReadError", true},
+         "EReadError"},
         {"stored size far beyond the data",
-         Archive([](ArchiveWriter&, EncodedMember& m) { m.header.storedSize = 0x7FFFFFFF; }), 0, "EReadError", true},
+         Archive([](ArchiveWriter&, EncodedMember& m) { m.header.storedSize = 0x7FFFFFFF; }), 0, "EReadError"},
         {"custom data cut short",
          Archive([](ArchiveWriter& w, EncodedMember& m) {
              MakeCustom(w, m);
              m.stored.resize(3);
          }),
-         0, "EReadError", true},
+         0, "EReadError"},
+        {"LZH, bad checksum", Archive([](ArchiveWriter&, EncodedMember& m) { m.header.checksum ^= 1; }, MemberMethod::Lzh, kLongText),
+         0, "EBadChecksum"},
+        {"LZH data cut short, after whole blocks went out",
+         Archive([](ArchiveWriter&, EncodedMember& m) { CutTo(m, m.stored.size() * 3 / 4); }, MemberMethod::Lzh, kLongText),
+         0, "EDamagedMember"},
+        {"LZH, 64 bytes declaring 900000",
+         Archive([](ArchiveWriter&, EncodedMember& m) { m.header.expandedSize = 900000; }, MemberMethod::Lzh,
+                 std::string(64, 'x')),
+         0, "EDamagedMember"},
+        {"RLE expanding past its declared size",
+         Archive([](ArchiveWriter&, EncodedMember& m) { m.header.expandedSize -= 1; }, MemberMethod::Rle,
+                 std::string(50000, 'r')),
+         0, "EDamagedMember"},
+        {"RLE ending before its declared size",
+         Archive([](ArchiveWriter&, EncodedMember& m) { CutTo(m, m.stored.size() - 3); }, MemberMethod::Rle, kLongText),
+         0, "EDamagedMember"},
     };
 }
 
@@ -111,15 +140,15 @@ TEST(ArchiveFaults, FailedMemberLeavesAnExistingFileAlone) {
     }
 }
 
-TEST(ArchiveFaults, FailedMemberWithNothingBeforeKeepsTheDocumentedOutcome) {
+TEST(ArchiveFaults, FailedMemberWithNothingBeforeLeavesNothing) {
     for (const FailureCase& c : FailureCases()) {
         TestFolder folder;
         FixedSpaceArchive archive;
         UseCopyingHandler(archive);
         archive.Key = c.key;
         EXPECT_EQ(ExpandOutTxt(archive, c.bytes), c.className) << c.what;
-        EXPECT_EQ(os::FileExists(folder.Path("out.txt")), c.newFileStays) << c.what;
-        EXPECT_EQ(folder.Files().size(), c.newFileStays ? 1u : 0u) << c.what;
+        EXPECT_FALSE(os::FileExists(folder.Path("out.txt"))) << c.what;
+        EXPECT_TRUE(folder.Files().empty()) << c.what;
     }
 }
 
@@ -183,7 +212,62 @@ TEST(ArchiveFaults, DamagedArchivesNeverGrowMemoryOrLoseFiles) {
         } catch (const Exception& e) {
             thrown = e.ClassName();
         }
-        if (!thrown.empty()) EXPECT_EQ(thrown, "EInsufficientDiskSpace") << c.what;
+        if (!thrown.empty()) {
+            EXPECT_EQ(thrown, "EInsufficientDiskSpace") << c.what;
+        }
         EXPECT_EQ(ReadFile(folder.Path("out.txt")), "precious") << c.what;
+    }
+}
+
+// An LZH member whose data stop well before its stored size, with a whole member entry in the
+// rest: listing seeks over the stored size and sees one member, and so must expansion.
+TEST(ArchiveFaults, MemberHiddenInAnotherMembersDataIsNeverExpanded) {
+    ArchiveWriter hidden;
+    ArchiveMemberSource h;
+    h.name = "hidden.txt";
+    h.data = "hidden";
+    hidden.Add(h);
+    const std::string hiddenEntry = hidden.Bytes().substr(archive_format::kArchiveHeaderSize);
+    const std::string bytes = Archive(
+        [&](ArchiveWriter& w, EncodedMember& m) {
+            // The expander reads its data a block at a time: the hidden entry starts where the
+            // first block ends, and again where the stored data it decodes end.
+            std::string filler(8192 - m.stored.size(), '\0');
+            m.stored += filler + hiddenEntry;
+            m.header.storedSize = static_cast<int32_t>(m.stored.size());
+            w.SetTotalSize(0x7FFFFFFF);
+        },
+        MemberMethod::Lzh, "visible");
+    TestFolder folder;
+    FixedSpaceArchive archive;
+    TMemoryStream stream(bytes);
+    TStringList listed;
+    archive.ListArchiveStream(stream, listed);
+    ASSERT_EQ(listed.Count(), 1);
+    EXPECT_EQ(listed[0], "out.txt");
+    archive.ExpandArchiveStream(stream, nullptr);
+    EXPECT_EQ(folder.Files(), std::vector<std::string>{"out.txt"});
+    EXPECT_EQ(ReadFile(folder.Path("out.txt")), "visible");
+}
+
+// 64 bytes that declare 200 MB on a disk that has room for it: the data bound the output.
+TEST(ArchiveFaults, AmplificationIsDamageAndWritesNothing) {
+    class RoomyArchive : public TArchive {
+    protected:
+        int64_t DriveFreeBytes(int) override { return int64_t{1} << 40; }
+    };
+    for (uint32_t seed = 1; seed <= 4; ++seed) {
+        const std::string bytes = Archive(
+            [seed](ArchiveWriter&, EncodedMember& m) {
+                m.stored.clear();
+                for (uint32_t i = 0; i < 64; ++i) m.stored += static_cast<char>((i * 131 + seed * 17) ^ (i >> 2));
+                m.header.storedSize = 64;
+                m.header.expandedSize = 200 << 20;
+            },
+            MemberMethod::Lzh, "x");
+        TestFolder folder;
+        RoomyArchive archive;
+        EXPECT_EQ(ExpandOutTxt(archive, bytes), "EDamagedMember") << seed;
+        EXPECT_TRUE(folder.Files().empty()) << seed;
     }
 }

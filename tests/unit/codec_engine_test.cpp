@@ -1,47 +1,34 @@
 #include <gtest/gtest.h>
 
-#include "archive/CodecEngine.h"
 #include "builder/Encoders.h"
 #include "tests/unit/CodecTestSupport.h"
 
 namespace {
 
-EventLog* yieldLog = nullptr;
-
-// Yields show in the log as "Y" while a recorded run is going on.
-class YieldRecorder {
-public:
-    explicit YieldRecorder(EventLog& log) : saved_(codec::YieldProcessor) {
-        yieldLog = &log;
-        codec::YieldProcessor = [] { yieldLog->events.push_back("Y"); };
-    }
-    ~YieldRecorder() {
-        codec::YieldProcessor = saved_;
-        yieldLog = nullptr;
-    }
-
-private:
-    codec::YieldFunction saved_;
-};
-
 struct Recorded {
     EventLog log;
     std::string output;
     uint32_t checksum = 0;
+    bool damaged = false;  // ended in EDamagedMember
 };
 
 // Expands through recording streams; `stopAt` (1-based) makes that progress report negative.
 Recorded Record(int method, const std::string& stored, int32_t storedSize, int32_t expandedSize, int stopAt = 0,
            size_t sourceDelivers = SIZE_MAX) {
     Recorded run;
-    YieldRecorder yields(run.log);
     RecordingStream source(run.log, stored, sourceDelivers), dest(run.log);
     int reports = 0;
     TShowProgressEvent onProgress = [&](int32_t& percentageDone) {
         run.log.events.push_back("P" + std::to_string(percentageDone));
         if (++reports == stopAt) percentageDone = -1;
     };
-    RunCodec(onProgress, dest, source, storedSize, expandedSize, method, run.checksum);
+    // Pauses show in the log as "Y": where a caller would yield.
+    TCodecEvents events(onProgress, [&] { run.log.events.push_back("Y"); });
+    try {
+        RunCodec(events, dest, source, storedSize, expandedSize, method, run.checksum);
+    } catch (const EDamagedMember&) {
+        run.damaged = true;
+    }
     run.output = dest.Data();
     return run;
 }

@@ -218,3 +218,56 @@ TEST(LzhExpand, DamageShowsInTheChecksum) {
 }
 
 }  // namespace
+
+namespace {
+
+// Data that end before the declared size is reached are damage: the expander stops at the
+// first symbol that would need a bit past the end, and nothing decoded from past it is written.
+TEST(LzhExpand, DataThatEndBeforeTheSizeAreDamage) {
+    const std::string text = MakeData(Kind::Text, 20000, 51);
+    const std::string stored = EncodeLzh(text);
+    struct Case {
+        const char* what;
+        std::string stored;
+        int32_t size;
+        bool damaged;
+        std::string output;  // what reaches the destination
+    } cases[] = {
+        {"one literal, its size", Bytes({0xF6, 0x80}), 1, false, "a"},
+        {"one literal, one byte more declared", Bytes({0xF6, 0x80}), 2, true, ""},
+        {"nothing stored, one byte declared", "", 1, true, ""},
+        {"nothing stored, nothing declared", "", 0, false, ""},
+        {"a copy to its size", Bytes({0xF6, 0xC9, 0x00, 0x00}), 10, false, std::string(10, 'a')},
+        {"well-formed data cut in half", stored.substr(0, stored.size() / 2), 20000, true, text.substr(0, 8192)},
+        {"well-formed data, size one more", stored, 20001, true, text.substr(0, 16384)},
+    };
+    for (const Case& c : cases) {
+        CodecResult r = Expand(2, c.stored, c.size);
+        EXPECT_EQ(r.damaged, c.damaged) << c.what;
+        EXPECT_EQ(r.output, c.output) << c.what;
+    }
+}
+
+TEST(LzhExpand, OutputIsBoundedByTheInputWhateverTheDeclaredSize) {
+    // 64 bytes declaring 200 MB: each symbol takes at least one stored bit and gives at most
+    // 60 bytes, so at most 30720 bytes can come out before the data end.
+    for (uint32_t seed = 1; seed <= 20; ++seed) {
+        std::string stored = MakeData(Kind::Random, 64, seed);
+        CodecResult r = Expand(2, stored, 200 << 20);
+        EXPECT_TRUE(r.damaged) << seed;
+        EXPECT_LE(r.output.size(), 64u * 8 * 60) << seed;
+        EXPECT_EQ(r.sourcePosition, 64) << seed;
+    }
+}
+
+TEST(LzhExpand, HeldToItsSizeACopyPastTheSizeIsDamage) {
+    // The copy that a plain expansion carries out in full runs past the member's size.
+    CodecResult plain = Expand(2, Bytes({0xF6, 0xC9, 0x00, 0x00}), 5);
+    EXPECT_FALSE(plain.damaged);
+    EXPECT_EQ(plain.output.size(), 10u);
+    CodecResult held = Expand(2, Bytes({0xF6, 0xC9, 0x00, 0x00}), 5, {}, {}, true);
+    EXPECT_TRUE(held.damaged);
+    EXPECT_EQ(held.output, "");
+}
+
+}  // namespace

@@ -81,3 +81,36 @@ TEST(RleRoundTrip, SeveralMegabytes) {
 }
 
 }  // namespace
+
+namespace {
+
+// Held to its declared size, a member never writes past it, and any other length is damage.
+TEST(RleExpand, HeldToTheDeclaredSize) {
+    const std::string runs = std::string(1 << 20, 'r');  // about 4 KB stored
+    struct Case {
+        const char* what;
+        std::string stored;
+        int32_t declared;
+        bool damaged;
+        size_t written;  // bytes that reached the destination
+    } cases[] = {
+        {"exact", Bytes({0x41, 0x94, 0x05, 0x42}), 6, false, 6},
+        {"one byte less declared", Bytes({0x41, 0x94, 0x05, 0x42}), 5, true, 0},
+        {"one byte more declared", Bytes({0x41, 0x94, 0x05, 0x42}), 7, true, 6},
+        {"negative declared", Bytes({0x41}), -1, true, 0},
+        {"nothing stored, nothing declared", "", 0, false, 0},
+        {"a megabyte of runs declared as 100000 bytes", EncodeRle(runs), 100000, true, 98304},
+        {"a megabyte of runs, its size", EncodeRle(runs), 1 << 20, false, 1 << 20},
+    };
+    for (const Case& c : cases) {
+        CodecResult r = Expand(1, c.stored, c.declared, {}, "tail", true);
+        EXPECT_EQ(r.damaged, c.damaged) << c.what;
+        EXPECT_EQ(r.output.size(), c.written) << c.what;
+        EXPECT_LE(static_cast<int64_t>(r.output.size()), std::max(c.declared, 0)) << c.what;
+        if (!c.damaged) {
+            EXPECT_EQ(r.sourcePosition, static_cast<int64_t>(c.stored.size())) << c.what;
+        }
+    }
+}
+
+}  // namespace

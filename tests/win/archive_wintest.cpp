@@ -90,11 +90,8 @@ TEST(ArchiveWin, DatesAndAttributes) {
     ASSERT_TRUE(os::GetLastWriteTimeDos(folder.Path("dated.txt"), date));
     EXPECT_EQ(date, dated.fileDate);
     EXPECT_EQ(os::GetAttributes(folder.Path("dated.txt")) & 0xFF, hiddenReadOnly);
-    // The bad member stays with its bytes and attributes, but not its date.
-    EXPECT_EQ(ReadFile(folder.Path("bad.txt")), "xyz");
-    EXPECT_NE(os::GetAttributes(folder.Path("bad.txt")) & os::kAttrSystem, 0u);
-    ASSERT_TRUE(os::GetLastWriteTimeDos(folder.Path("bad.txt"), date));
-    EXPECT_NE(date, dated.fileDate);
+    // The bad member is never installed: no file is left at its path.
+    EXPECT_FALSE(os::FileExists(folder.Path("bad.txt")));
 
     // A read-only file in the way cannot be opened to count its size (where the system
     // enforces the bit: Wine run by root does not).
