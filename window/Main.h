@@ -6,6 +6,7 @@
 #include <string>
 
 #include "window/ExitCode.h"
+#include "forms/MainForm.h"
 #include "archive/Archive.h"
 #include "platform/StringList.h"
 #include "platform/shell/FastShellLink.h"
@@ -16,7 +17,7 @@
 class THtmlView;
 class TProceedForm;
 
-class TMainForm : public ui::TForm, private TPackageSettingsTarget {
+class TMainForm : public ui::TForm, public TMainFormEvents, private TPackageSettingsTarget {
 public:
     TMainForm();
     ~TMainForm() override;
@@ -79,7 +80,7 @@ public:
     void FileArchiveShowProgress(int32_t& percentageDone);
 
 private:
-    void CreateComponents();
+    void Loaded() override;  // the stored form's components into their fields
     void LoadControlSections();
     // The steps every control section starts with: work file, removal from SectionNames,
     // listing, TempFolder as the current folder.

@@ -192,6 +192,14 @@ void TControl::SetColor(Color color) {
 
 void TControl::PaintContent(HDC, int, int) {}
 
+bool TControl::Reflected(UINT, WPARAM, LPARAM, LRESULT&) { return false; }
+
+bool TControl::ReflectToChild(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+    HWND from = message == WM_NOTIFY ? reinterpret_cast<NMHDR*>(lParam)->hwndFrom : reinterpret_cast<HWND>(lParam);
+    TControl* target = form_ ? form_->ControlOf(from) : nullptr;
+    return target && target != this && target->Reflected(message, wParam, lParam, result);
+}
+
 void TControl::PaintBelow(HDC dc) {
     RECT area = {0, 0, Scale(width_), Scale(height_)};
     HBRUSH brush = CreateSolidBrush(ToColorRef(parent_ ? parent_->BackColor() : BackColor()));
@@ -271,6 +279,16 @@ LRESULT TControl::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_NCHITTEST:
         if (IsGraphic()) return HTCLIENT;  // static-like windows would say HTTRANSPARENT
         break;
+    case WM_COMMAND:
+    case WM_NOTIFY:
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLORLISTBOX: {
+        LRESULT result = 0;
+        if (ReflectToChild(message, wParam, lParam, result)) return result;
+        break;
+    }
     }
     return TWindow::HandleMessage(message, wParam, lParam);
 }

@@ -92,6 +92,10 @@ public:
     // Moves every window to its place at the form's present dpi, fonts included.
     void UpdateScale();
 
+    // A notification from the system control behind this object, which the system sends to
+    // its parent (WM_COMMAND, WM_NOTIFY, WM_CTLCOLOR*); returns whether it was handled.
+    virtual bool Reflected(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
+
     // Graphic controls (labels, images, shapes, bevels) draw through this, so that the
     // ones below show through the transparent parts of the ones above.
     virtual bool IsGraphic() const { return false; }
@@ -107,6 +111,8 @@ protected:
     void PaintGraphic();
     int Scale(int value) const;
     HWND ParentWindow() const;
+    // Passes WM_COMMAND, WM_NOTIFY and WM_CTLCOLOR* on to the control of the form they come from.
+    bool ReflectToChild(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
 
     const ControlDescription* description_ = nullptr;
     TForm* form_ = nullptr;

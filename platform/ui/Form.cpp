@@ -32,9 +32,6 @@ TForm::TForm(const FormDescription& description, TForm* owner) : formDescription
 
 TForm::~TForm() { Destroy(); }
 
-void TForm::Bind(const std::string& name, TNotifyEvent handler) { handlers_[name] = std::move(handler); }
-void TForm::BindText(const std::string& name, TTextEvent handler) { textHandlers_[name] = std::move(handler); }
-
 std::unique_ptr<TControl> TForm::MakeControl(ControlKind kind) {
     switch (kind) {
     case ControlKind::Panel: return std::make_unique<TPanel>();
@@ -58,6 +55,35 @@ TControl* TForm::FindControl(const std::string& name) const {
         if (control->Name() == name) return control.get();
     return nullptr;
 }
+
+TControl* TForm::ControlOf(HWND window) const {
+    if (!window) return nullptr;
+    for (const auto& control : controls_)
+        if (control->Handle() == window) return control.get();
+    return nullptr;
+}
+
+namespace {
+
+bool NamesHandlers(const ControlDescription& control) {
+    return control.onClick || control.onMouseEnter || control.onMouseLeave || control.onUrlClick;
+}
+
+bool NamesHandlers(const FormDescription& form) {
+    if (form.onCreate || form.onDestroy || form.onResize || form.onShow) return true;
+    for (int i = 0; i < form.controlCount; ++i)
+        if (NamesHandlers(form.controls[i])) return true;
+    return false;
+}
+
+bool IsPushButton(HWND window) {
+    char name[16] = "";
+    GetClassNameA(window, name, sizeof name);
+    LONG type = GetWindowLongA(window, GWL_STYLE) & BS_TYPEMASK;
+    return lstrcmpiA(name, "Button") == 0 && (type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON);
+}
+
+}  // namespace
 
 void TForm::CreateHandle(HWND parentWindow, int) {
     DWORD style = WS_CLIPCHILDREN | WS_CAPTION | WS_SYSMENU;
@@ -84,6 +110,10 @@ void TForm::CreateHandle(HWND parentWindow, int) {
 }
 
 void TForm::Create() {
+    // Called from the derived form's constructor or later: the cast sees the whole form.
+    events_ = dynamic_cast<TFormEvents*>(this);
+    if (!events_ && NamesHandlers(formDescription_))
+        throw Exception(std::string("Form ") + formDescription_.name + " does not implement its handlers.");
     Application.AddForm(this);
     name_ = formDescription_.name;
     font_.Assign(formDescription_.font);
@@ -104,21 +134,15 @@ void TForm::Create() {
             control.layoutWidth_ = control.ClientWidth();
             control.layoutHeight_ = control.ClientHeight();
         }
-        auto bind = [&](const char* handler, TNotifyEvent& event) {
-            if (!handler) return;
-            auto found = handlers_.find(handler);
-            if (found == handlers_.end()) throw Exception(std::string("Handler ") + handler + " is not bound.");
-            event = found->second;
+        auto bind = [this](TNotifyHandler handler, TNotifyEvent& event) {
+            if (handler) event = [this, handler](TControl*) { handler(*events_); };
         };
         bind(description.onClick, control.OnClick);
         bind(description.onMouseEnter, control.OnMouseEnter);
         bind(description.onMouseLeave, control.OnMouseLeave);
-        if (description.onUrlClick) {
-            auto found = textHandlers_.find(description.onUrlClick);
-            if (found == textHandlers_.end())
-                throw Exception(std::string("Handler ") + description.onUrlClick + " is not bound.");
-            if (auto* rich = dynamic_cast<TRichView*>(&control)) rich->OnURLClick = found->second;
-        }
+        if (TTextHandler handler = description.onUrlClick)
+            if (auto* rich = dynamic_cast<TRichView*>(&control))
+                rich->OnURLClick = [this, handler](TControl*, const std::string& url) { handler(*events_, url); };
     }
     // As in the stored forms, graphic controls listed later lie above those listed earlier.
     for (const auto& control : controls_)
@@ -126,6 +150,7 @@ void TForm::Create() {
             SetWindowPos(control->Handle(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     UpdateIcon();
     try {
+        Loaded();
         Fire(formDescription_.onCreate);
     } catch (const std::exception& error) {
         Application.ShowException(error);
@@ -145,10 +170,8 @@ void TForm::Destroy() {
     Application.RemoveForm(this);
 }
 
-void TForm::Fire(const char* handlerName) {
-    if (!handlerName) return;
-    auto found = handlers_.find(handlerName);
-    if (found != handlers_.end() && found->second) found->second(this);
+void TForm::Fire(TNotifyHandler handler) {
+    if (handler && events_) handler(*events_);
 }
 
 int TForm::ClientWidth() const {
@@ -266,6 +289,9 @@ void TForm::PressDefault(bool cancel) {
 
 LRESULT TForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
+    case WM_ACTIVATE:
+        if (dialogKeyboard_) return Activate(wParam, lParam);
+        break;
     case WM_CLOSE:
         Close();
         return 0;
@@ -296,6 +322,12 @@ LRESULT TForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
     }
     case DM_GETDEFID:
+        if (dialogKeyboard_) {
+            // IsDialogMessage asks this for Enter; a focused push button is the default meanwhile.
+            HWND focus = GetFocus();
+            if (focus && IsChild(Handle(), focus) && IsPushButton(focus))
+                return MAKELONG(GetDlgCtrlID(focus), DC_HASDEFID);
+        }
         for (const auto& control : controls_) {
             auto* button = dynamic_cast<TButton*>(control.get());
             if (button && button->IsDefault() && IsWindowVisible(button->Handle()))
@@ -303,7 +335,7 @@ LRESULT TForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         }
         return 0;
     case WM_COMMAND:
-        if (!FromHandle(reinterpret_cast<HWND>(lParam))) {
+        if (!ControlOf(reinterpret_cast<HWND>(lParam))) {
             if (LOWORD(wParam) == IDCANCEL) PressDefault(true);
             if (LOWORD(wParam) == IDOK) PressDefault(false);
             return 0;
@@ -311,6 +343,22 @@ LRESULT TForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         break;
     }
     return TControl::HandleMessage(message, wParam, lParam);
+}
+
+// An ordinary window's default activation puts the focus on the frame itself.
+LRESULT TForm::Activate(WPARAM wParam, LPARAM lParam) {
+    if (LOWORD(wParam) == WA_INACTIVE) {
+        HWND focus = GetFocus();
+        if (focus && IsChild(Handle(), focus)) savedFocus_ = focus;
+        return TControl::HandleMessage(WM_ACTIVATE, wParam, lParam);
+    }
+    LRESULT result = TControl::HandleMessage(WM_ACTIVATE, wParam, lParam);
+    HWND target = savedFocus_ && IsChild(Handle(), savedFocus_) && IsWindowEnabled(savedFocus_) &&
+                          IsWindowVisible(savedFocus_)
+                      ? savedFocus_
+                      : GetNextDlgTabItem(Handle(), nullptr, FALSE);
+    if (target && !HIWORD(wParam)) SetFocus(target);
+    return result;
 }
 
 }  // namespace ui
