@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/Exceptions.h"
+#include "platform/ui/Gdi.h"
 
 namespace {
 
@@ -219,9 +220,8 @@ TShellTree::TShellTree(HWND parent, int controlId, int left, int top, int width,
         SHGetFileInfoA(reinterpret_cast<LPCSTR>(root), 0, &info, sizeof info, SHGFI_PIDL | SHGFI_SYSICONINDEX | SHGFI_SMALLICON));
     // The system's image list is shared by every program: the tree view never destroys it.
     if (images) SendMessageA(impl_->tree, TVM_SETIMAGELIST, TVSIL_NORMAL, reinterpret_cast<LPARAM>(images));
-    HDC screen = GetDC(nullptr);
-    int dpi = screen ? GetDeviceCaps(screen, LOGPIXELSY) : 96;
-    if (screen) ReleaseDC(nullptr, screen);
+    ui::TClientDC screen(nullptr);
+    int dpi = screen.Get() ? GetDeviceCaps(screen.Get(), LOGPIXELSY) : 96;
     SendMessageA(impl_->tree, TVM_SETINDENT, MulDiv(kIndent, dpi, 96), 0);
 
     std::string rootName;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/ui/FormDescription.h"
+#include "platform/ui/Gdi.h"
 #include "platform/ui/Window.h"
 
 namespace ui {
@@ -20,7 +21,6 @@ public:
     TFont() = default;
     TFont(const TFont&) = delete;
     TFont& operator=(const TFont&) = delete;
-    ~TFont();
 
     void Assign(const FontDescription& description);
     const std::string& Name() const { return name_; }
@@ -31,12 +31,11 @@ public:
     HFONT Handle(int dpi);  // owned by the font
 
 private:
-    void Release();
     std::string name_ = "Tahoma";
     int height_ = -11;
     uint8_t style_ = 0;
     Color color_ = clWindowText;
-    HFONT handle_ = nullptr;
+    TGdiObject<HFONT> handle_;
     int handleDpi_ = 0;
 };
 

@@ -4,6 +4,7 @@
 
 #include "platform/ui/Application.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/Gdi.h"
 
 namespace ui {
 namespace {
@@ -18,10 +19,8 @@ Function SystemFunction(const char* name) {
 int SystemDpi() {
     static auto getDpiForSystem = SystemFunction<UINT(WINAPI*)()>("GetDpiForSystem");
     if (getDpiForSystem) return static_cast<int>(getDpiForSystem());
-    HDC screen = GetDC(nullptr);
-    int dpi = GetDeviceCaps(screen, LOGPIXELSX);
-    ReleaseDC(nullptr, screen);
-    return dpi;
+    TClientDC screen(nullptr);
+    return GetDeviceCaps(screen.Get(), LOGPIXELSX);
 }
 
 }  // namespace
@@ -208,12 +207,10 @@ void TForm::SetWindowState(WindowState state) {
 int TForm::TextWidth(const std::string& text) {
     TFont measuring;
     measuring.Assign(FontDescription{font_.Name().c_str(), font_.Height(), font_.Style(), font_.FontColor()});
-    HDC screen = GetDC(nullptr);
-    HGDIOBJ old = SelectObject(screen, measuring.Handle(96));
+    TClientDC screen(nullptr);
+    TSelection font(screen.Get(), measuring.Handle(96));
     SIZE size = {};
-    GetTextExtentPoint32A(screen, text.c_str(), static_cast<int>(text.size()), &size);
-    SelectObject(screen, old);
-    ReleaseDC(nullptr, screen);
+    GetTextExtentPoint32A(screen.Get(), text.c_str(), static_cast<int>(text.size()), &size);
     return size.cx;
 }
 
@@ -298,9 +295,7 @@ LRESULT TForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_ERASEBKGND: {
         RECT client;
         GetClientRect(Handle(), &client);
-        HBRUSH brush = CreateSolidBrush(ToColorRef(BackColor()));
-        FillRect(reinterpret_cast<HDC>(wParam), &client, brush);
-        DeleteObject(brush);
+        FillSolid(reinterpret_cast<HDC>(wParam), client, ToColorRef(BackColor()));
         return 1;
     }
     case WM_SIZE:

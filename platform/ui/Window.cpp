@@ -37,12 +37,6 @@ void RegisterOnce(const char* name, UINT style, WNDPROC procedure) {
 
 TWindow::~TWindow() { DestroyHandle(); }
 
-TWindow* TWindow::FromHandle(HWND window) {
-    if (!window || GetClassLongPtrA(window, GCLP_WNDPROC) != reinterpret_cast<LONG_PTR>(&TWindow::WindowProc))
-        return nullptr;
-    return reinterpret_cast<TWindow*>(GetWindowLongPtrA(window, GWLP_USERDATA));
-}
-
 void TWindow::CreateOwn(DWORD exStyle, const char* caption, DWORD style, int x, int y, int width, int height,
                         HWND parent, HMENU menuOrId, const TWindowClass& windowClass) {
     RegisterOnce(windowClass.name, windowClass.style, &TWindow::WindowProc);

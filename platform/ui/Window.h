@@ -22,8 +22,6 @@ public:
     virtual ~TWindow();
 
     HWND Handle() const { return handle_; }
-    // The object behind a window of our own classes; nullptr for any other window.
-    static TWindow* FromHandle(HWND window);
 
 protected:
     TWindow() = default;

@@ -10,6 +10,7 @@
 
 #include "platform/Exceptions.h"
 #include "platform/Stream.h"
+#include "platform/ui/Gdi.h"
 #include "platform/webview/HtmlCss.h"
 #include "platform/webview/WebAddress.h"
 
@@ -103,9 +104,7 @@ int TableWidth(HWND edit) {
     GetClientRect(edit, &client);
     int pixels = client.right - client.left - GetSystemMetrics(SM_CXVSCROLL) - 8;
     if (pixels < 100) return 8400;
-    HDC dc = GetDC(edit);
-    int dpi = GetDeviceCaps(dc, LOGPIXELSX);
-    ReleaseDC(edit, dc);
+    int dpi = GetDeviceCaps(ui::TClientDC(edit).Get(), LOGPIXELSX);
     return MulDiv(pixels, 1440, dpi > 0 ? dpi : 96);
 }
 
