@@ -260,6 +260,7 @@ void TExtractionRun::ReportRefused() {
 }  // namespace
 
 void TMainForm::btnExtractClick() {
+    if (ExtractionRefused) return;
     TExtractionRun run(*this);
     run.Execute();
 }

@@ -61,6 +61,7 @@ void TMainForm::FormDestroy() {
     SectionNames.reset();
     ProtectedFiles.reset();
     FilePasswords.reset();
+    tempFiles_.RemoveAll();
 }
 
 // The banner keeps its own size while it fits; a narrower window squeezes it to fit.
@@ -73,7 +74,7 @@ void TMainForm::FormShow() {
     if (UseIcon == 0) return;
     try {
         Application.LoadIconFromFile(IconFile);
-        os::RemoveFile(IconFile);
+        tempFiles_.Remove(IconFile);
     } catch (...) {
     }
 }
@@ -115,7 +116,7 @@ void TMainForm::InfoLabelMouseLeave() {
 
 void TMainForm::ImageClick() { ShellOpen(Handle(), SalesLink(AffiliateId)); }
 
-void TMainForm::HTMLNavigateComplete2(const std::string&) { os::RemoveFile(DocumentFile); }
+void TMainForm::HTMLNavigateComplete2(const std::string&) { tempFiles_.Remove(DocumentFile); }
 
 void TMainForm::RTFURLClick(const std::string& urlText) { ShellOpen(nullptr, urlText); }
 
@@ -151,7 +152,7 @@ void TMainForm::SetDisplayMode(int32_t mode) {
             RTF->LoadFromFile(DocumentFile);
         } catch (...) {
         }
-        os::RemoveFile(DocumentFile);
+        tempFiles_.Remove(DocumentFile);
     }
 }
 
