@@ -134,14 +134,16 @@ void TForm::Create() {
             control.layoutHeight_ = control.ClientHeight();
         }
         auto bind = [this](TNotifyHandler handler, TNotifyEvent& event) {
-            if (handler) event = [this, handler](TControl*) { handler(*events_); };
+            if (handler) event = [this, handler](TControl*) { Fire(handler); };
         };
         bind(description.onClick, control.OnClick);
         bind(description.onMouseEnter, control.OnMouseEnter);
         bind(description.onMouseLeave, control.OnMouseLeave);
         if (TTextHandler handler = description.onUrlClick)
             if (auto* rich = dynamic_cast<TRichView*>(&control))
-                rich->OnURLClick = [this, handler](TControl*, const std::string& url) { handler(*events_, url); };
+                rich->OnURLClick = [this, handler](TControl*, const std::string& url) {
+                    if (events_) handler(*events_, url);
+                };
     }
     // As in the stored forms, graphic controls listed later lie above those listed earlier.
     for (const auto& control : controls_)
@@ -163,6 +165,9 @@ void TForm::Destroy() {
         if (Handle()) Fire(formDescription_.onDestroy);
     } catch (...) {
     }
+    // The derived form may be gone already: what the window reports while it goes reaches
+    // no handler.
+    events_ = nullptr;
     DestroyHandle();
     controls_.clear();
     children_.clear();
