@@ -3,10 +3,11 @@
 #pragma once
 #include <cstdint>
 
+#include "forms/ChooseForm.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Form.h"
 
-class TChooseForm : public ui::TForm {
+class TChooseForm : public ui::TForm, public TChooseFormEvents {
 public:
     enum : uint8_t { ChoiceRename = 0, ChoiceOverwrite = 1, ChoiceCancel = 2 };
 
@@ -18,5 +19,9 @@ public:
     ui::TLabel& lblDir() const { return Control<ui::TLabel>("lblDir"); }
 
 private:
+    void FormCreate() override { Choice = ChoiceCancel; }
+    void btnRenameClick() override { Choose(ChoiceRename); }
+    void btnOverwriteClick() override { Choose(ChoiceOverwrite); }
+    void btnCancelClick() override { Choose(ChoiceCancel); }
     void Choose(uint8_t choice);
 };

@@ -1,7 +1,6 @@
 #include "extraction/Destination.h"
 
 #include "forms/DestinationForm.h"
-#include "platform/ui/DialogKeyboard.h"
 
 namespace {
 constexpr int kTreeId = 100;
@@ -17,7 +16,7 @@ TDestinationForm::TDestinationForm(ui::TForm* owner) : ui::TForm(DestinationForm
     host.OnResized = [this](int width, int height) { destination_->SetBounds(0, 0, width, height); };
     destination_->OnChange = [this] { UpdateOk(); };
     UpdateOk();
-    ui::UseDialogKeyboard(Handle());
+    UseDialogKeyboard();
 }
 
 // The tree goes before the form's window, whose child it is.

@@ -162,6 +162,7 @@ TRunPackage PackageOf(const TMainForm& form) {
 }  // namespace
 
 void TMainForm::btnExtractClick() {
+    if (ExtractionRefused) return;
     const TRunPackage package = PackageOf(*this);
     TWindowHost host(*this);
     ExitCode = RunExtraction(host, package);

@@ -3,14 +3,19 @@
 #pragma once
 #include <string>
 
+#include "forms/GeneralPassForm.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Form.h"
 
-class TGeneralPassForm : public ui::TForm {
+class TGeneralPassForm : public ui::TForm, public TGeneralPassFormEvents {
 public:
     explicit TGeneralPassForm(ui::TForm* owner);
 
     std::string ExpectedPassword;
 
     ui::TEdit& editPass() const { return Control<ui::TEdit>("editPass"); }
+
+private:
+    void btnOKClick() override;
+    void btnSkipClick() override;
 };

@@ -1,12 +1,12 @@
 #include "extraction/GeneralPass.h"
 
 #include "extraction/PasswordCheck.h"
-#include "forms/GeneralPassForm.h"
-#include "platform/ui/DialogKeyboard.h"
 
 TGeneralPassForm::TGeneralPassForm(ui::TForm* owner) : ui::TForm(GeneralPassFormDescription, owner) {
-    Bind("btnOKClick", [this](ui::TControl*) { CheckPassword(*this, ExpectedPassword); });
-    Bind("btnSkipClick", [this](ui::TControl*) { SetModalResult(ui::mrCancel); });
+    UseDialogKeyboard();
     Create();
-    ui::UseDialogKeyboard(Handle());
 }
+
+void TGeneralPassForm::btnOKClick() { CheckPassword(*this, ExpectedPassword); }
+
+void TGeneralPassForm::btnSkipClick() { SetModalResult(ui::mrCancel); }

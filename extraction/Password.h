@@ -3,10 +3,11 @@
 #pragma once
 #include <string>
 
+#include "forms/PasswordForm.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Form.h"
 
-class TPasswordForm : public ui::TForm {
+class TPasswordForm : public ui::TForm, public TPasswordFormEvents {
 public:
     explicit TPasswordForm(ui::TForm* owner);
 
@@ -14,4 +15,8 @@ public:
 
     ui::TLabel& lblFName() const { return Control<ui::TLabel>("lblFName"); }
     ui::TEdit& editPass() const { return Control<ui::TEdit>("editPass"); }
+
+private:
+    void btnOKClick() override;
+    void btnSkipClick() override;
 };

@@ -4,10 +4,11 @@
 #pragma once
 #include <functional>
 
+#include "forms/ProceedForm.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Form.h"
 
-class TProceedForm : public ui::TForm {
+class TProceedForm : public ui::TForm, public TProceedFormEvents {
 public:
     explicit TProceedForm(ui::TForm* owner);
 
@@ -16,4 +17,9 @@ public:
     ui::TLabel& lblNow() const { return Control<ui::TLabel>("lblNow"); }
     ui::TProgressBar& Current() const { return Control<ui::TProgressBar>("Current"); }
     ui::TProgressBar& Overall() const { return Control<ui::TProgressBar>("Overall"); }
+
+private:
+    void btnCancelClick() override {
+        if (OnStop) OnStop();
+    }
 };

@@ -1,5 +1,5 @@
 // The stored form of the name-clash dialog: controls, places at 96 dpi, captions, fonts,
-// colours and the names of the handlers its code binds. Tab order is the order of the list.
+// colours and the handlers it names. Tab order is the order of the list.
 #include "forms/ChooseForm.h"
 
 using namespace ui;
@@ -22,11 +22,11 @@ constexpr ControlDescription kControls[] = {
     {.kind = ControlKind::Label, .name = "Label3", .left = 16, .top = 88, .caption = "What would you like to do?",
      .options = optAutoSize},
     {.kind = ControlKind::Button, .name = "btnRename", .left = 66, .top = 120, .width = 105, .height = 23,
-     .caption = "Rename File", .onClick = "btnRenameClick"},
+     .caption = "Rename File", .onClick = On<&TChooseFormEvents::btnRenameClick>},
     {.kind = ControlKind::Button, .name = "btnOverwrite", .left = 178, .top = 120, .width = 105, .height = 23,
-     .caption = "Overwrite File", .onClick = "btnOverwriteClick"},
+     .caption = "Overwrite File", .onClick = On<&TChooseFormEvents::btnOverwriteClick>},
     {.kind = ControlKind::Button, .name = "btnCancel", .left = 290, .top = 120, .width = 105, .height = 23,
-     .caption = "Cancel", .onClick = "btnCancelClick"},
+     .caption = "Cancel", .onClick = On<&TChooseFormEvents::btnCancelClick>},
 };
 
 }  // namespace
@@ -36,5 +36,5 @@ const FormDescription ChooseFormDescription = {
     .border = BorderStyle::Dialog, .position = Position::ScreenCenter,
     .font = {"Tahoma", -11, 0, clWindowText}, .color = clBtnFace,
     .controls = kControls, .controlCount = CountOf(kControls),
-    .onCreate = "FormCreate",
+    .onCreate = On<&TChooseFormEvents::FormCreate>,
 };

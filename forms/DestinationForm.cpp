@@ -1,5 +1,5 @@
-// The stored form of the destination dialog: controls, places at 96 dpi, captions, fonts,
-// colours and the names of the handlers its code binds. Tab order is the order of the list.
+// The stored form of the destination dialog: controls, places at 96 dpi, captions, fonts
+// and colours. Tab order is the order of the list.
 // `Destination`, the folder tree, is placed by the dialog's code inside its host area.
 #include "forms/DestinationForm.h"
 

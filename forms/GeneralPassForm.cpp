@@ -1,5 +1,5 @@
 // The stored form of the package password dialog: controls, places at 96 dpi, captions, fonts,
-// colours and the names of the handlers its code binds. Tab order is the order of the list.
+// colours and the handlers it names. Tab order is the order of the list.
 #include "forms/GeneralPassForm.h"
 
 using namespace ui;
@@ -22,9 +22,11 @@ constexpr ControlDescription kControls[] = {
     {.kind = ControlKind::Edit, .name = "editPass", .left = 64, .top = 56, .width = 449, .height = 21,
      .caption = "", .color = clWindow, .maxLength = 255, .passwordChar = '*'},
     {.kind = ControlKind::GlyphButton, .name = "btnOK", .left = 148, .top = 85, .width = 91, .height = 25,
-     .caption = "OK", .options = optDefault, .picture = "PASS_GLYPH_OK", .onClick = "btnOKClick"},
+     .caption = "OK", .options = optDefault, .picture = "PASS_GLYPH_OK",
+     .onClick = On<&TGeneralPassFormEvents::btnOKClick>},
     {.kind = ControlKind::GlyphButton, .name = "btnSkip", .left = 244, .top = 85, .width = 130, .height = 25,
-     .caption = "&Cancel Extraction", .options = optCancel, .picture = "PASS_GLYPH_CANCEL", .onClick = "btnSkipClick"},
+     .caption = "&Cancel Extraction", .options = optCancel, .picture = "PASS_GLYPH_CANCEL",
+     .onClick = On<&TGeneralPassFormEvents::btnSkipClick>},
 };
 
 }  // namespace

@@ -1,5 +1,5 @@
 // The main window as stored: controls, places at 96 dpi, captions, fonts, colours and the
-// names of the handlers the window's code binds.
+// handlers it names.
 #include "forms/MainForm.h"
 
 using namespace ui;
@@ -22,28 +22,32 @@ constexpr ControlDescription kControls[] = {
      .buttonKind = ButtonKind::Help},
     {.kind = ControlKind::GlyphButton, .name = "btnExtract", .parent = "Panel1", .left = 392, .top = 2,
      .width = 111, .height = 25, .caption = "Extract", .anchors = akRightBottom, .options = optDefault,
-     .buttonKind = ButtonKind::Ok, .onClick = "btnExtractClick"},
+     .buttonKind = ButtonKind::Ok, .onClick = On<&TMainFormEvents::btnExtractClick>},
     {.kind = ControlKind::GlyphButton, .name = "btnClose", .parent = "Panel1", .left = 508, .top = 2, .width = 75,
      .height = 25, .caption = "Close", .anchors = akRightBottom, .options = optCancel,
-     .buttonKind = ButtonKind::Cancel, .onClick = "btnCloseClick"},
+     .buttonKind = ButtonKind::Cancel, .onClick = On<&TMainFormEvents::btnCloseClick>},
     {.kind = ControlKind::Label, .name = "Label1", .parent = "Panel1", .left = 10, .top = 13, .caption = "Sitename",
      .font = kSiteLinkFont, .options = optTransparent | optAutoSize, .cursor = Cursor::Hand,
-     .onClick = "Label1Click", .onMouseEnter = "Label1MouseEnter", .onMouseLeave = "Label1MouseLeave"},
+     .onClick = On<&TMainFormEvents::Label1Click>,
+     .onMouseEnter = On<&TMainFormEvents::Label1MouseEnter>, .onMouseLeave = On<&TMainFormEvents::Label1MouseLeave>},
     {.kind = ControlKind::Label, .name = "InfoLabel", .parent = "Panel1", .left = 344, .top = 28, .width = 238,
      .height = 13, .caption = "This file was branded with Trovesmith", .anchors = akRightBottom,
      .font = kBrandFont, .options = optTransparent, .cursor = Cursor::Hand, .textAlign = TextAlign::Right,
-     .onClick = "InfoLabelClick", .onMouseEnter = "InfoLabelMouseEnter", .onMouseLeave = "InfoLabelMouseLeave"},
+     .onClick = On<&TMainFormEvents::InfoLabelClick>,
+     .onMouseEnter = On<&TMainFormEvents::InfoLabelMouseEnter>,
+     .onMouseLeave = On<&TMainFormEvents::InfoLabelMouseLeave>},
     {.kind = ControlKind::Panel, .name = "Panel2", .height = 50, .align = Align::Bottom, .color = clWhite,
      .bevel = BevelKind::Space},
     {.kind = ControlKind::Shape, .name = "Shape1", .parent = "Panel2", .align = Align::Client, .color = clSilver,
      .cursor = Cursor::Hand},
     {.kind = ControlKind::Image, .name = "Image", .parent = "Panel2", .align = Align::Client,
-     .options = optAutoSize | optCenter, .cursor = Cursor::Hand, .picture = "BANNER", .onClick = "ImageClick"},
+     .options = optAutoSize | optCenter, .cursor = Cursor::Hand, .picture = "BANNER",
+     .onClick = On<&TMainFormEvents::ImageClick>},
     {.kind = ControlKind::Image, .name = "Image1", .parent = "Panel2", .align = Align::Client,
-     .options = optStretch, .cursor = Cursor::Hand, .onClick = "ImageClick"},
+     .options = optStretch, .cursor = Cursor::Hand, .onClick = On<&TMainFormEvents::ImageClick>},
     {.kind = ControlKind::Host, .name = "HTML", .align = Align::Client, .color = clWhite},
     {.kind = ControlKind::RichText, .name = "RTF", .align = Align::Client,
-     .options = optHidden | optReadOnly | optVScroll, .onUrlClick = "RTFURLClick"},
+     .options = optHidden | optReadOnly | optVScroll, .onUrlClick = On<&TMainFormEvents::RTFURLClick>},
 };
 
 }  // namespace
@@ -57,8 +61,8 @@ const FormDescription MainFormDescription = {
     .minHeight = 300,
     .controls = kControls,
     .controlCount = CountOf(kControls),
-    .onCreate = "FormCreate",
-    .onDestroy = "FormDestroy",
-    .onResize = "FormResize",
-    .onShow = "FormShow",
+    .onCreate = On<&TMainFormEvents::FormCreate>,
+    .onDestroy = On<&TMainFormEvents::FormDestroy>,
+    .onResize = On<&TMainFormEvents::FormResize>,
+    .onShow = On<&TMainFormEvents::FormShow>,
 };

@@ -1,5 +1,5 @@
 // The stored form of the per-file password dialog: controls, places at 96 dpi, captions, fonts,
-// colours and the names of the handlers its code binds. Tab order is the order of the list.
+// colours and the handlers it names. Tab order is the order of the list.
 #include "forms/PasswordForm.h"
 
 using namespace ui;
@@ -24,9 +24,11 @@ constexpr ControlDescription kControls[] = {
     {.kind = ControlKind::Edit, .name = "editPass", .left = 64, .top = 72, .width = 449, .height = 21,
      .caption = "", .color = clWindow, .maxLength = 255, .passwordChar = '*'},
     {.kind = ControlKind::GlyphButton, .name = "btnOK", .left = 167, .top = 101, .width = 91, .height = 25,
-     .caption = "OK", .options = optDefault, .picture = "PASS_GLYPH_OK", .onClick = "btnOKClick"},
+     .caption = "OK", .options = optDefault, .picture = "PASS_GLYPH_OK",
+     .onClick = On<&TPasswordFormEvents::btnOKClick>},
     {.kind = ControlKind::GlyphButton, .name = "btnSkip", .left = 263, .top = 101, .width = 91, .height = 25,
-     .caption = "&Skip File", .options = optCancel, .picture = "PASS_GLYPH_SKIP", .onClick = "btnSkipClick"},
+     .caption = "&Skip File", .options = optCancel, .picture = "PASS_GLYPH_SKIP",
+     .onClick = On<&TPasswordFormEvents::btnSkipClick>},
 };
 
 }  // namespace

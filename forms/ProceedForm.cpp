@@ -19,7 +19,7 @@ constexpr ControlDescription kControls[] = {
     {.kind = ControlKind::ProgressBar, .name = "Overall", .left = 8, .top = 120, .width = 457, .height = 25},
     // Beside the heading, so that the dialog keeps its size.
     {.kind = ControlKind::Button, .name = "btnCancel", .left = 390, .top = 8, .width = 75, .height = 23,
-     .caption = "Cancel", .options = optCancel, .onClick = "btnCancelClick"},
+     .caption = "Cancel", .options = optCancel, .onClick = On<&TProceedFormEvents::btnCancelClick>},
 };
 
 }  // namespace

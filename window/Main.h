@@ -6,6 +6,7 @@
 #include <string>
 
 #include "window/ExitCode.h"
+#include "forms/MainForm.h"
 #include "archive/Archive.h"
 #include "platform/StringList.h"
 #include "platform/shell/FastShellLink.h"
@@ -17,7 +18,7 @@
 class THtmlView;
 class TProceedForm;
 
-class TMainForm : public ui::TForm, private TPackageSettingsTarget {
+class TMainForm : public ui::TForm, public TMainFormEvents, private TPackageSettingsTarget {
 public:
     TMainForm();
     ~TMainForm() override;
@@ -85,7 +86,7 @@ public:
     void FileArchiveShowProgress(int32_t& percentageDone);
 
 private:
-    void CreateComponents();
+    void Loaded() override;  // the stored form's components into their fields
     // DOCUMENT.PAK, ICON.PAK, PASSWORD.PAK and INFO.PAK in this order; `section` names the
     // one at work, so that a failure can say which.
     void LoadControlSections(std::string& section);

@@ -3,7 +3,6 @@
 
 #include <shellapi.h>
 
-#include "forms/MainForm.h"
 #include "platform/picture/JpegBitmap.h"
 #include "platform/Os.h"
 #include "platform/ui/Application.h"
@@ -23,30 +22,11 @@ void ShellOpen(HWND owner, const std::string& target) {
 TMainForm::TMainForm() : TForm(MainFormDescription) {
     // The banner is stored as a JPEG.
     ui::SetPictureDecoder(DecodeJpegBitmap);
-    Bind("FormCreate", [this](ui::TControl*) {
-        CreateComponents();
-        FormCreate();
-    });
-    Bind("FormDestroy", [this](ui::TControl*) { FormDestroy(); });
-    Bind("FormResize", [this](ui::TControl*) { FormResize(); });
-    Bind("FormShow", [this](ui::TControl*) { FormShow(); });
-    Bind("btnCloseClick", [this](ui::TControl*) { btnCloseClick(); });
-    Bind("btnExtractClick", [this](ui::TControl*) {
-        if (!ExtractionRefused) btnExtractClick();
-    });
-    Bind("Label1Click", [this](ui::TControl*) { Label1Click(); });
-    Bind("Label1MouseEnter", [this](ui::TControl*) { Label1MouseEnter(); });
-    Bind("Label1MouseLeave", [this](ui::TControl*) { Label1MouseLeave(); });
-    Bind("InfoLabelClick", [this](ui::TControl*) { InfoLabelClick(); });
-    Bind("InfoLabelMouseEnter", [this](ui::TControl*) { InfoLabelMouseEnter(); });
-    Bind("InfoLabelMouseLeave", [this](ui::TControl*) { InfoLabelMouseLeave(); });
-    Bind("ImageClick", [this](ui::TControl*) { ImageClick(); });
-    BindText("RTFURLClick", [this](ui::TControl*, const std::string& url) { RTFURLClick(url); });
 }
 
 TMainForm::~TMainForm() { Destroy(); }
 
-void TMainForm::CreateComponents() {
+void TMainForm::Loaded() {
     Panel1 = &Control<ui::TPanel>("Panel1");
     btnHelp = &Control<ui::TButton>("btnHelp");
     btnExtract = &Control<ui::TButton>("btnExtract");

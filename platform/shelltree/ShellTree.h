@@ -6,31 +6,32 @@
 #include <memory>
 #include <string>
 
-struct HWND__;
+#include "platform/ui/Window.h"
 
-class TShellTree {
+class TShellTree : public ui::TWindow {
 public:
     // Raised after the selection moved to another folder.
     std::function<void()> OnChange;
 
     // Makes the tree inside `parent` at the given place (pixels), with the desktop selected
     // and opened. Raises Exception when the shell's desktop folder cannot be reached.
-    TShellTree(HWND__* parent, int controlId, int left, int top, int width, int height);
-    ~TShellTree();
-    TShellTree(const TShellTree&) = delete;
-    TShellTree& operator=(const TShellTree&) = delete;
+    TShellTree(HWND parent, int controlId, int left, int top, int width, int height);
+    ~TShellTree() override;
 
-    // The window that holds the tree (give it focus, move it, enable it).
-    HWND__* Handle() const;
-    // The system tree view inside it.
-    HWND__* TreeHandle() const;
+    // Handle() is the window that holds the tree (give it focus, move it, enable it);
+    // this is the system tree view inside it.
+    HWND TreeHandle() const;
     void SetBounds(int left, int top, int width, int height);
 
     // The file-system path of the selected folder, empty when nothing is selected or the
     // selection is a virtual folder with no path of its own (the computer, the network).
     std::string Path() const;
 
+protected:
+    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+
 private:
+    bool Notify(const NMHDR& header, LRESULT& result);
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/Exceptions.h"
+#include "platform/ui/Gdi.h"
 
 namespace {
 
@@ -65,7 +66,7 @@ struct Entry {
     bool hasSubfolders;
 };
 
-const char kClassName[] = "TsShellTree";
+constexpr char kClassName[] = "TsShellTree";
 constexpr int kTreeId = 1;
 constexpr int kIndent = 19;  // pixels at 96 dpi
 
@@ -103,76 +104,12 @@ bool NameBefore(const Entry& a, const Entry& b) {
 
 }  // namespace
 
+// The shell side of the tree: COM, the desktop folder and one node per tree item.
 struct TShellTree::Impl {
     TComScope com;  // first in, last out: every COM pointer below goes before it
-    TShellTree* owner;
     TComPtr<IShellFolder> desktop;
     std::vector<std::unique_ptr<Node>> nodes;
-    HWND container = nullptr;
-    HWND tree = nullptr;
-
-    explicit Impl(TShellTree* o) : owner(o) {}
-
-    ~Impl() {
-        owner = nullptr;  // the tree view reports its items' removal; nobody is listening now
-        if (container && IsWindow(container)) DestroyWindow(container);
-    }
-
-    static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-        if (message == WM_NCCREATE) {
-            auto* create = reinterpret_cast<CREATESTRUCTA*>(lParam);
-            SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
-        }
-        auto* self = reinterpret_cast<Impl*>(GetWindowLongPtrA(window, GWLP_USERDATA));
-        if (self) {
-            LRESULT result = 0;
-            if (self->Handle(message, wParam, lParam, result)) return result;
-            if (message == WM_NCDESTROY) {
-                SetWindowLongPtrA(window, GWLP_USERDATA, 0);
-                self->container = nullptr;
-                self->tree = nullptr;
-            }
-        }
-        return DefWindowProcA(window, message, wParam, lParam);
-    }
-
-    bool Handle(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
-        switch (message) {
-            case WM_SIZE:
-                if (tree) MoveWindow(tree, 0, 0, LOWORD(lParam), HIWORD(lParam), TRUE);
-                return true;
-            case WM_SETFOCUS:
-                if (tree) SetFocus(tree);
-                return true;
-            case WM_SETFONT:
-                if (tree) SendMessageA(tree, WM_SETFONT, wParam, lParam);
-                return true;
-            case WM_NOTIFY:
-                return Notify(*reinterpret_cast<NMHDR*>(lParam), result);
-        }
-        return false;
-    }
-
-    bool Notify(const NMHDR& header, LRESULT& result) {
-        if (header.hwndFrom != tree) return false;
-        const auto& change = reinterpret_cast<const NMTREEVIEWA&>(header);
-        switch (header.code) {
-            case TVN_ITEMEXPANDINGA:
-            case TVN_ITEMEXPANDINGW:
-                if (change.action & TVE_EXPAND) List(change.itemNew.hItem, NodeOf(change.itemNew.lParam));
-                result = FALSE;
-                return true;
-            case TVN_SELCHANGEDA:
-            case TVN_SELCHANGEDW:
-                // The system's control is below us: nothing may be thrown back into it.
-                try {
-                    if (owner && owner->OnChange) owner->OnChange();
-                } catch (...) {
-                }
-                return true;
-        }
-        return false;
-    }
+    HWND tree = nullptr;  // a child of the tree's window: it goes with that window
 
     static Node* NodeOf(LPARAM lParam) { return reinterpret_cast<Node*>(lParam); }
 
@@ -196,12 +133,13 @@ struct TShellTree::Impl {
         return reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&insert)));
     }
 
-    // Inserts the subfolders of `node` below `item`, the first time it is opened.
-    void List(HTREEITEM item, Node* node) {
+    // Inserts the subfolders of `node` below `item`, the first time it is opened. The shell
+    // may ask the user about a drive without a medium: `owner` is that question's owner.
+    void List(HTREEITEM item, Node* node, HWND owner) {
         if (!node || node->listed) return;
         node->listed = true;
         HCURSOR previous = SetCursor(LoadCursor(nullptr, IDC_WAIT));
-        std::vector<Entry> entries = Subfolders(node->absolute.get());
+        std::vector<Entry> entries = Subfolders(node->absolute.get(), owner);
         std::sort(entries.begin(), entries.end(), NameBefore);
         for (Entry& entry : entries) Insert(item, entry.name, std::move(entry.absolute), entry.hasSubfolders);
         if (entries.empty()) {
@@ -214,7 +152,7 @@ struct TShellTree::Impl {
         SetCursor(previous);
     }
 
-    std::vector<Entry> Subfolders(const ITEMIDLIST* absolute) {
+    std::vector<Entry> Subfolders(const ITEMIDLIST* absolute, HWND owner) {
         std::vector<Entry> entries;
         TComPtr<IShellFolder> bound;
         IShellFolder* folder = desktop.Get();
@@ -226,8 +164,7 @@ struct TShellTree::Impl {
             folder = bound.Get();
         }
         TComPtr<IEnumIDList> items;
-        // The shell may ask the user about a drive without a medium: the tree is the owner.
-        if (folder->EnumObjects(container, SHCONTF_FOLDERS, items.Out()) != S_OK || !items.Get()) return entries;
+        if (folder->EnumObjects(owner, SHCONTF_FOLDERS, items.Out()) != S_OK || !items.Get()) return entries;
         ITEMIDLIST* next = nullptr;
         while (items->Next(1, &next, nullptr) == S_OK) {
             TPidl child(next);
@@ -256,20 +193,8 @@ struct TShellTree::Impl {
     }
 };
 
-TShellTree::TShellTree(HWND__* parent, int controlId, int left, int top, int width, int height)
-    : impl_(std::make_unique<Impl>(this)) {
-    HINSTANCE instance = GetModuleHandleA(nullptr);
-    WNDCLASSEXA windowClass{};
-    windowClass.cbSize = sizeof windowClass;
-    if (!GetClassInfoExA(instance, kClassName, &windowClass)) {
-        windowClass = WNDCLASSEXA{};
-        windowClass.cbSize = sizeof windowClass;
-        windowClass.lpfnWndProc = Impl::WindowProc;
-        windowClass.hInstance = instance;
-        windowClass.hCursor = LoadCursor(nullptr, IDC_ARROW);
-        windowClass.lpszClassName = kClassName;
-        RegisterClassExA(&windowClass);
-    }
+TShellTree::TShellTree(HWND parent, int controlId, int left, int top, int width, int height)
+    : impl_(std::make_unique<Impl>()) {
     if (FAILED(SHGetDesktopFolder(impl_->desktop.Out())) || !impl_->desktop.Get())
         throw Exception("The shell's desktop folder cannot be opened.");
     ITEMIDLIST* root = nullptr;
@@ -277,25 +202,26 @@ TShellTree::TShellTree(HWND__* parent, int controlId, int left, int top, int wid
         throw Exception("The shell's desktop folder cannot be opened.");
     TPidl rootPidl(root);
 
-    impl_->container = CreateWindowExA(WS_EX_CONTROLPARENT, kClassName, "", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN,
-                                       left, top, width, height, parent,
-                                       reinterpret_cast<HMENU>(static_cast<INT_PTR>(controlId)), instance, impl_.get());
-    if (!impl_->container) throw Exception("The folder tree cannot be created.");
+    CreateOwn(WS_EX_CONTROLPARENT, "", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, left, top, width, height, parent,
+              reinterpret_cast<HMENU>(static_cast<INT_PTR>(controlId)), ui::TWindowClass{kClassName, 0});
     impl_->tree = CreateWindowExA(WS_EX_CLIENTEDGE, WC_TREEVIEWA, "",
                                   WS_CHILD | WS_VISIBLE | WS_TABSTOP | TVS_HASBUTTONS | TVS_HASLINES |
                                       TVS_LINESATROOT | TVS_SHOWSELALWAYS | TVS_DISABLEDRAGDROP,
-                                  0, 0, width, height, impl_->container,
-                                  reinterpret_cast<HMENU>(static_cast<INT_PTR>(kTreeId)), instance, nullptr);
-    if (!impl_->tree) throw Exception("The folder tree cannot be created.");
+                                  0, 0, width, height, Handle(),
+                                  reinterpret_cast<HMENU>(static_cast<INT_PTR>(kTreeId)), GetModuleHandleA(nullptr),
+                                  nullptr);
+    if (!impl_->tree) {
+        DestroyHandle();
+        throw Exception("The folder tree cannot be created.");
+    }
 
     SHFILEINFOA info{};
     auto images = reinterpret_cast<HIMAGELIST>(
         SHGetFileInfoA(reinterpret_cast<LPCSTR>(root), 0, &info, sizeof info, SHGFI_PIDL | SHGFI_SYSICONINDEX | SHGFI_SMALLICON));
     // The system's image list is shared by every program: the tree view never destroys it.
     if (images) SendMessageA(impl_->tree, TVM_SETIMAGELIST, TVSIL_NORMAL, reinterpret_cast<LPARAM>(images));
-    HDC screen = GetDC(nullptr);
-    int dpi = screen ? GetDeviceCaps(screen, LOGPIXELSY) : 96;
-    if (screen) ReleaseDC(nullptr, screen);
+    ui::TClientDC screen(nullptr);
+    int dpi = screen.Get() ? GetDeviceCaps(screen.Get(), LOGPIXELSY) : 96;
     SendMessageA(impl_->tree, TVM_SETINDENT, MulDiv(kIndent, dpi, 96), 0);
 
     std::string rootName;
@@ -306,13 +232,13 @@ TShellTree::TShellTree(HWND__* parent, int controlId, int left, int top, int wid
     SendMessageA(impl_->tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(rootItem));
 }
 
-TShellTree::~TShellTree() = default;
+// The windows go first, while the nodes that their items point to and COM still live.
+TShellTree::~TShellTree() { DestroyHandle(); }
 
-HWND__* TShellTree::Handle() const { return impl_->container; }
-HWND__* TShellTree::TreeHandle() const { return impl_->tree; }
+HWND TShellTree::TreeHandle() const { return impl_->tree; }
 
 void TShellTree::SetBounds(int left, int top, int width, int height) {
-    if (impl_->container) MoveWindow(impl_->container, left, top, width, height, TRUE);
+    if (Handle()) MoveWindow(Handle(), left, top, width, height, TRUE);
 }
 
 std::string TShellTree::Path() const {
@@ -320,4 +246,46 @@ std::string TShellTree::Path() const {
     char path[MAX_PATH] = "";
     if (!node || !SHGetPathFromIDListA(node->absolute.get(), path)) return "";
     return path;
+}
+
+LRESULT TShellTree::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    HWND tree = impl_->tree;
+    switch (message) {
+    case WM_SIZE:
+        if (tree) MoveWindow(tree, 0, 0, LOWORD(lParam), HIWORD(lParam), TRUE);
+        return 0;
+    case WM_SETFOCUS:
+        if (tree) SetFocus(tree);
+        return 0;
+    case WM_SETFONT:
+        if (tree) SendMessageA(tree, WM_SETFONT, wParam, lParam);
+        return 0;
+    case WM_NOTIFY: {
+        LRESULT result = 0;
+        if (Notify(*reinterpret_cast<NMHDR*>(lParam), result)) return result;
+        break;
+    }
+    case WM_DESTROY:  // the tree view goes next; what it reports while it goes is of no interest
+        impl_->tree = nullptr;
+        break;
+    }
+    return CallDefault(message, wParam, lParam);
+}
+
+bool TShellTree::Notify(const NMHDR& header, LRESULT& result) {
+    if (!impl_->tree || header.hwndFrom != impl_->tree) return false;
+    const auto& change = reinterpret_cast<const NMTREEVIEWA&>(header);
+    switch (header.code) {
+    case TVN_ITEMEXPANDINGA:
+    case TVN_ITEMEXPANDINGW:
+        if (change.action & TVE_EXPAND)
+            impl_->List(change.itemNew.hItem, Impl::NodeOf(change.itemNew.lParam), Handle());
+        result = FALSE;
+        return true;
+    case TVN_SELCHANGEDA:
+    case TVN_SELCHANGEDW:
+        if (OnChange) OnChange();
+        return true;
+    }
+    return false;
 }

@@ -16,12 +16,19 @@ const char* StockGlyph(ButtonKind kind) {
     }
 }
 
-}  // namespace
-
-TButton::~TButton() {
-    DestroyHandle();
-    if (glyphs_) ImageList_Destroy(glyphs_);
+// The header of a top-down 32-bit picture.
+BITMAPINFO TopDown32(int width, int height) {
+    BITMAPINFO format = {};
+    format.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    format.bmiHeader.biWidth = width;
+    format.bmiHeader.biHeight = -height;
+    format.bmiHeader.biPlanes = 1;
+    format.bmiHeader.biBitCount = 32;
+    format.bmiHeader.biCompression = BI_RGB;
+    return format;
 }
+
+}  // namespace
 
 bool TButton::IsDefault() const { return description_ && (description_->options & optDefault); }
 bool TButton::IsCancel() const { return description_ && (description_->options & optCancel); }
@@ -43,20 +50,19 @@ void TButton::LoadGlyph(const char* resourceName) {
     TPicture glyph;
     glyph.LoadFromResource(resourceName);
     int size = glyph.Height();
-    glyphs_ = ImageList_Create(size, size, ILC_COLOR32, 6, 0);
-    if (!glyphs_) return;
-    BITMAPINFO format = {};
-    format.bmiHeader = {sizeof(BITMAPINFOHEADER), glyph.Width(), -size, 1, 32, BI_RGB};
+    glyphs_.Reset(ImageList_Create(size, size, ILC_COLOR32, 6, 0));
+    if (!glyphs_.Get()) return;
     std::vector<uint32_t> pixels(static_cast<size_t>(glyph.Width()) * size);
-    HDC screen = GetDC(nullptr);
-    GetDIBits(screen, glyph.Handle(), 0, size, pixels.data(), &format, DIB_RGB_COLORS);
+    TClientDC screen(nullptr);
+    BITMAPINFO format = TopDown32(glyph.Width(), size);
+    GetDIBits(screen.Get(), glyph.Handle(), 0, size, pixels.data(), &format, DIB_RGB_COLORS);
     uint32_t transparent = pixels[static_cast<size_t>(size - 1) * glyph.Width()] & 0xFFFFFF;
-    HBITMAP halves[2];
+    TBitmap halves[2];
     for (int half = 0; half < 2; ++half) {
-        BITMAPINFO imageFormat = {};
-        imageFormat.bmiHeader = {sizeof(BITMAPINFOHEADER), size, -size, 1, 32, BI_RGB};
+        BITMAPINFO imageFormat = TopDown32(size, size);
         void* bits = nullptr;
-        halves[half] = CreateDIBSection(screen, &imageFormat, DIB_RGB_COLORS, &bits, nullptr, 0);
+        halves[half].Reset(CreateDIBSection(screen.Get(), &imageFormat, DIB_RGB_COLORS, &bits, nullptr, 0));
+        if (!bits) return;
         auto* target = static_cast<uint32_t*>(bits);
         for (int y = 0; y < size; ++y)
             for (int x = 0; x < size; ++x) {
@@ -64,12 +70,9 @@ void TButton::LoadGlyph(const char* resourceName) {
                 target[y * size + x] = pixel == transparent ? 0 : (pixel | 0xFF000000u);
             }
     }
-    ReleaseDC(nullptr, screen);
     const int order[6] = {0, 0, 0, 1, 0, 0};  // normal, hot, pressed, disabled, defaulted, stylus hot
-    for (int state : order) ImageList_Add(glyphs_, halves[state], nullptr);
-    DeleteObject(halves[0]);
-    DeleteObject(halves[1]);
-    BUTTON_IMAGELIST list = {glyphs_, {4, 0, 0, 0}, BUTTON_IMAGELIST_ALIGN_LEFT};
+    for (int state : order) ImageList_Add(glyphs_.Get(), halves[state].Get(), nullptr);
+    BUTTON_IMAGELIST list = {glyphs_.Get(), {4, 0, 0, 0}, BUTTON_IMAGELIST_ALIGN_LEFT};
     SendMessageA(Handle(), BCM_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(&list));
 }
 

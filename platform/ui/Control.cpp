@@ -5,20 +5,14 @@
 #include <algorithm>
 
 #include "platform/ui/Form.h"
+#include "platform/ui/Gdi.h"
 
 namespace ui {
 
 // ---- TFont
 
-TFont::~TFont() { Release(); }
-
-void TFont::Release() {
-    if (handle_) DeleteObject(handle_);
-    handle_ = nullptr;
-}
-
 void TFont::Assign(const FontDescription& description) {
-    Release();
+    handle_.Reset();
     if (description.name) name_ = description.name;
     if (description.height) height_ = description.height;
     style_ = description.style;
@@ -26,13 +20,12 @@ void TFont::Assign(const FontDescription& description) {
 }
 
 HFONT TFont::Handle(int dpi) {
-    if (handle_ && handleDpi_ == dpi) return handle_;
-    Release();
-    handle_ = CreateFontA(MulDiv(height_, dpi, 96), 0, 0, 0, (style_ & fsBold) ? FW_BOLD : FW_NORMAL,
+    if (handle_.Get() && handleDpi_ == dpi) return handle_.Get();
+    handle_.Reset(CreateFontA(MulDiv(height_, dpi, 96), 0, 0, 0, (style_ & fsBold) ? FW_BOLD : FW_NORMAL,
                           (style_ & fsItalic) != 0, (style_ & fsUnderline) != 0, FALSE, DEFAULT_CHARSET,
-                          OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, name_.c_str());
+                          OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, name_.c_str()));
     handleDpi_ = dpi;
-    return handle_;
+    return handle_.Get();
 }
 
 COLORREF ToColorRef(Color color) {
@@ -192,11 +185,17 @@ void TControl::SetColor(Color color) {
 
 void TControl::PaintContent(HDC, int, int) {}
 
+bool TControl::Reflected(UINT, WPARAM, LPARAM, LRESULT&) { return false; }
+
+bool TControl::ReflectToChild(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+    HWND from = message == WM_NOTIFY ? reinterpret_cast<NMHDR*>(lParam)->hwndFrom : reinterpret_cast<HWND>(lParam);
+    TControl* target = form_ ? form_->ControlOf(from) : nullptr;
+    return target && target != this && target->Reflected(message, wParam, lParam, result);
+}
+
 void TControl::PaintBelow(HDC dc) {
     RECT area = {0, 0, Scale(width_), Scale(height_)};
-    HBRUSH brush = CreateSolidBrush(ToColorRef(parent_ ? parent_->BackColor() : BackColor()));
-    FillRect(dc, &area, brush);
-    DeleteObject(brush);
+    FillSolid(dc, area, ToColorRef(parent_ ? parent_->BackColor() : BackColor()));
     if (!parent_) return;
     for (TControl* sibling : parent_->children_) {
         if (sibling == this) break;
@@ -210,20 +209,16 @@ void TControl::PaintBelow(HDC dc) {
 }
 
 void TControl::PaintGraphic() {
-    PAINTSTRUCT paint;
-    HDC dc = BeginPaint(Handle(), &paint);
+    TPaintDC dc(Handle());
     RECT client;
     GetClientRect(Handle(), &client);
-    HDC memory = CreateCompatibleDC(dc);
-    HBITMAP bitmap = CreateCompatibleBitmap(dc, std::max<LONG>(client.right, 1), std::max<LONG>(client.bottom, 1));
-    HGDIOBJ old = SelectObject(memory, bitmap);
-    PaintBelow(memory);
-    PaintContent(memory, client.right, client.bottom);
-    BitBlt(dc, 0, 0, client.right, client.bottom, memory, 0, 0, SRCCOPY);
-    SelectObject(memory, old);
-    DeleteObject(bitmap);
-    DeleteDC(memory);
-    EndPaint(Handle(), &paint);
+    TMemoryDC memory(dc.Get());
+    TBitmap bitmap(
+        CreateCompatibleBitmap(dc.Get(), std::max<LONG>(client.right, 1), std::max<LONG>(client.bottom, 1)));
+    TSelection selected(memory.Get(), bitmap.Get());
+    PaintBelow(memory.Get());
+    PaintContent(memory.Get(), client.right, client.bottom);
+    BitBlt(dc.Get(), 0, 0, client.right, client.bottom, memory.Get(), 0, 0, SRCCOPY);
 }
 
 LRESULT TControl::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -271,6 +266,16 @@ LRESULT TControl::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_NCHITTEST:
         if (IsGraphic()) return HTCLIENT;  // static-like windows would say HTTRANSPARENT
         break;
+    case WM_COMMAND:
+    case WM_NOTIFY:
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLORLISTBOX: {
+        LRESULT result = 0;
+        if (ReflectToChild(message, wParam, lParam, result)) return result;
+        break;
+    }
     }
     return TWindow::HandleMessage(message, wParam, lParam);
 }

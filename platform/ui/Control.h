@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/ui/FormDescription.h"
+#include "platform/ui/Gdi.h"
 #include "platform/ui/Window.h"
 
 namespace ui {
@@ -20,7 +21,6 @@ public:
     TFont() = default;
     TFont(const TFont&) = delete;
     TFont& operator=(const TFont&) = delete;
-    ~TFont();
 
     void Assign(const FontDescription& description);
     const std::string& Name() const { return name_; }
@@ -31,12 +31,11 @@ public:
     HFONT Handle(int dpi);  // owned by the font
 
 private:
-    void Release();
     std::string name_ = "Tahoma";
     int height_ = -11;
     uint8_t style_ = 0;
     Color color_ = clWindowText;
-    HFONT handle_ = nullptr;
+    TGdiObject<HFONT> handle_;
     int handleDpi_ = 0;
 };
 
@@ -92,6 +91,10 @@ public:
     // Moves every window to its place at the form's present dpi, fonts included.
     void UpdateScale();
 
+    // A notification from the system control behind this object, which the system sends to
+    // its parent (WM_COMMAND, WM_NOTIFY, WM_CTLCOLOR*); returns whether it was handled.
+    virtual bool Reflected(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
+
     // Graphic controls (labels, images, shapes, bevels) draw through this, so that the
     // ones below show through the transparent parts of the ones above.
     virtual bool IsGraphic() const { return false; }
@@ -107,6 +110,8 @@ protected:
     void PaintGraphic();
     int Scale(int value) const;
     HWND ParentWindow() const;
+    // Passes WM_COMMAND, WM_NOTIFY and WM_CTLCOLOR* on to the control of the form they come from.
+    bool ReflectToChild(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
 
     const ControlDescription* description_ = nullptr;
     TForm* form_ = nullptr;

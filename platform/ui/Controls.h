@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/ui/Control.h"
+#include "platform/ui/Gdi.h"
 #include "platform/ui/Picture.h"
 
 #include <commctrl.h>
@@ -51,7 +52,7 @@ protected:
 // and disabled).
 class TButton : public TControl {
 public:
-    ~TButton() override;
+    ~TButton() override { DestroyHandle(); }
     void Click();  // what a press does: the modal result, then OnClick
     bool IsDefault() const;
     bool IsCancel() const;
@@ -60,7 +61,7 @@ public:
 protected:
     void CreateHandle(HWND parentWindow, int id) override;
     void LoadGlyph(const char* resourceName);
-    HIMAGELIST glyphs_ = nullptr;
+    TImageList glyphs_;  // after the window, which shows it
 };
 
 class TImage : public TControl {

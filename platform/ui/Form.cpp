@@ -4,6 +4,7 @@
 
 #include "platform/ui/Application.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/Gdi.h"
 
 namespace ui {
 namespace {
@@ -18,10 +19,8 @@ Function SystemFunction(const char* name) {
 int SystemDpi() {
     static auto getDpiForSystem = SystemFunction<UINT(WINAPI*)()>("GetDpiForSystem");
     if (getDpiForSystem) return static_cast<int>(getDpiForSystem());
-    HDC screen = GetDC(nullptr);
-    int dpi = GetDeviceCaps(screen, LOGPIXELSX);
-    ReleaseDC(nullptr, screen);
-    return dpi;
+    TClientDC screen(nullptr);
+    return GetDeviceCaps(screen.Get(), LOGPIXELSX);
 }
 
 }  // namespace
@@ -31,9 +30,6 @@ TForm::TForm(const FormDescription& description, TForm* owner) : formDescription
 }
 
 TForm::~TForm() { Destroy(); }
-
-void TForm::Bind(const std::string& name, TNotifyEvent handler) { handlers_[name] = std::move(handler); }
-void TForm::BindText(const std::string& name, TTextEvent handler) { textHandlers_[name] = std::move(handler); }
 
 std::unique_ptr<TControl> TForm::MakeControl(ControlKind kind) {
     switch (kind) {
@@ -58,6 +54,35 @@ TControl* TForm::FindControl(const std::string& name) const {
         if (control->Name() == name) return control.get();
     return nullptr;
 }
+
+TControl* TForm::ControlOf(HWND window) const {
+    if (!window) return nullptr;
+    for (const auto& control : controls_)
+        if (control->Handle() == window) return control.get();
+    return nullptr;
+}
+
+namespace {
+
+bool NamesHandlers(const ControlDescription& control) {
+    return control.onClick || control.onMouseEnter || control.onMouseLeave || control.onUrlClick;
+}
+
+bool NamesHandlers(const FormDescription& form) {
+    if (form.onCreate || form.onDestroy || form.onResize || form.onShow) return true;
+    for (int i = 0; i < form.controlCount; ++i)
+        if (NamesHandlers(form.controls[i])) return true;
+    return false;
+}
+
+bool IsPushButton(HWND window) {
+    char name[16] = "";
+    GetClassNameA(window, name, sizeof name);
+    LONG type = GetWindowLongA(window, GWL_STYLE) & BS_TYPEMASK;
+    return lstrcmpiA(name, "Button") == 0 && (type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON);
+}
+
+}  // namespace
 
 void TForm::CreateHandle(HWND parentWindow, int) {
     DWORD style = WS_CLIPCHILDREN | WS_CAPTION | WS_SYSMENU;
@@ -84,6 +109,10 @@ void TForm::CreateHandle(HWND parentWindow, int) {
 }
 
 void TForm::Create() {
+    // Called from the derived form's constructor or later: the cast sees the whole form.
+    events_ = dynamic_cast<TFormEvents*>(this);
+    if (!events_ && NamesHandlers(formDescription_))
+        throw Exception(std::string("Form ") + formDescription_.name + " does not implement its handlers.");
     Application.AddForm(this);
     name_ = formDescription_.name;
     font_.Assign(formDescription_.font);
@@ -104,21 +133,17 @@ void TForm::Create() {
             control.layoutWidth_ = control.ClientWidth();
             control.layoutHeight_ = control.ClientHeight();
         }
-        auto bind = [&](const char* handler, TNotifyEvent& event) {
-            if (!handler) return;
-            auto found = handlers_.find(handler);
-            if (found == handlers_.end()) throw Exception(std::string("Handler ") + handler + " is not bound.");
-            event = found->second;
+        auto bind = [this](TNotifyHandler handler, TNotifyEvent& event) {
+            if (handler) event = [this, handler](TControl*) { Fire(handler); };
         };
         bind(description.onClick, control.OnClick);
         bind(description.onMouseEnter, control.OnMouseEnter);
         bind(description.onMouseLeave, control.OnMouseLeave);
-        if (description.onUrlClick) {
-            auto found = textHandlers_.find(description.onUrlClick);
-            if (found == textHandlers_.end())
-                throw Exception(std::string("Handler ") + description.onUrlClick + " is not bound.");
-            if (auto* rich = dynamic_cast<TRichView*>(&control)) rich->OnURLClick = found->second;
-        }
+        if (TTextHandler handler = description.onUrlClick)
+            if (auto* rich = dynamic_cast<TRichView*>(&control))
+                rich->OnURLClick = [this, handler](TControl*, const std::string& url) {
+                    if (events_) handler(*events_, url);
+                };
     }
     // As in the stored forms, graphic controls listed later lie above those listed earlier.
     for (const auto& control : controls_)
@@ -126,6 +151,7 @@ void TForm::Create() {
             SetWindowPos(control->Handle(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     UpdateIcon();
     try {
+        Loaded();
         Fire(formDescription_.onCreate);
     } catch (const std::exception& error) {
         Application.ShowException(error);
@@ -139,16 +165,17 @@ void TForm::Destroy() {
         if (Handle()) Fire(formDescription_.onDestroy);
     } catch (...) {
     }
+    // The derived form may be gone already: what the window reports while it goes reaches
+    // no handler.
+    events_ = nullptr;
     DestroyHandle();
     controls_.clear();
     children_.clear();
     Application.RemoveForm(this);
 }
 
-void TForm::Fire(const char* handlerName) {
-    if (!handlerName) return;
-    auto found = handlers_.find(handlerName);
-    if (found != handlers_.end() && found->second) found->second(this);
+void TForm::Fire(TNotifyHandler handler) {
+    if (handler && events_) handler(*events_);
 }
 
 int TForm::ClientWidth() const {
@@ -185,12 +212,10 @@ void TForm::SetWindowState(WindowState state) {
 int TForm::TextWidth(const std::string& text) {
     TFont measuring;
     measuring.Assign(FontDescription{font_.Name().c_str(), font_.Height(), font_.Style(), font_.FontColor()});
-    HDC screen = GetDC(nullptr);
-    HGDIOBJ old = SelectObject(screen, measuring.Handle(96));
+    TClientDC screen(nullptr);
+    TSelection font(screen.Get(), measuring.Handle(96));
     SIZE size = {};
-    GetTextExtentPoint32A(screen, text.c_str(), static_cast<int>(text.size()), &size);
-    SelectObject(screen, old);
-    ReleaseDC(nullptr, screen);
+    GetTextExtentPoint32A(screen.Get(), text.c_str(), static_cast<int>(text.size()), &size);
     return size.cx;
 }
 
@@ -266,15 +291,16 @@ void TForm::PressDefault(bool cancel) {
 
 LRESULT TForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
+    case WM_ACTIVATE:
+        if (dialogKeyboard_) return Activate(wParam, lParam);
+        break;
     case WM_CLOSE:
         Close();
         return 0;
     case WM_ERASEBKGND: {
         RECT client;
         GetClientRect(Handle(), &client);
-        HBRUSH brush = CreateSolidBrush(ToColorRef(BackColor()));
-        FillRect(reinterpret_cast<HDC>(wParam), &client, brush);
-        DeleteObject(brush);
+        FillSolid(reinterpret_cast<HDC>(wParam), client, ToColorRef(BackColor()));
         return 1;
     }
     case WM_SIZE:
@@ -296,6 +322,12 @@ LRESULT TForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
     }
     case DM_GETDEFID:
+        if (dialogKeyboard_) {
+            // IsDialogMessage asks this for Enter; a focused push button is the default meanwhile.
+            HWND focus = GetFocus();
+            if (focus && IsChild(Handle(), focus) && IsPushButton(focus))
+                return MAKELONG(GetDlgCtrlID(focus), DC_HASDEFID);
+        }
         for (const auto& control : controls_) {
             auto* button = dynamic_cast<TButton*>(control.get());
             if (button && button->IsDefault() && IsWindowVisible(button->Handle()))
@@ -303,7 +335,7 @@ LRESULT TForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         }
         return 0;
     case WM_COMMAND:
-        if (!FromHandle(reinterpret_cast<HWND>(lParam))) {
+        if (!ControlOf(reinterpret_cast<HWND>(lParam))) {
             if (LOWORD(wParam) == IDCANCEL) PressDefault(true);
             if (LOWORD(wParam) == IDOK) PressDefault(false);
             return 0;
@@ -311,6 +343,22 @@ LRESULT TForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         break;
     }
     return TControl::HandleMessage(message, wParam, lParam);
+}
+
+// An ordinary window's default activation puts the focus on the frame itself.
+LRESULT TForm::Activate(WPARAM wParam, LPARAM lParam) {
+    if (LOWORD(wParam) == WA_INACTIVE) {
+        HWND focus = GetFocus();
+        if (focus && IsChild(Handle(), focus)) savedFocus_ = focus;
+        return TControl::HandleMessage(WM_ACTIVATE, wParam, lParam);
+    }
+    LRESULT result = TControl::HandleMessage(WM_ACTIVATE, wParam, lParam);
+    HWND target = savedFocus_ && IsChild(Handle(), savedFocus_) && IsWindowEnabled(savedFocus_) &&
+                          IsWindowVisible(savedFocus_)
+                      ? savedFocus_
+                      : GetNextDlgTabItem(Handle(), nullptr, FALSE);
+    if (target && !HIWORD(wParam)) SetFocus(target);
+    return result;
 }
 
 }  // namespace ui

@@ -2,7 +2,6 @@
 // keyboard interface of a dialog (Tab, Enter for the default button, Esc for the cancel
 // button), a minimum size, modal and modeless showing, and per-monitor dpi scaling.
 #pragma once
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,23 +17,21 @@ constexpr int mrCancel = 2;
 
 enum class WindowState { Normal, Maximized };
 
-using TTextEvent = std::function<void(TControl* sender, const std::string& text)>;
-
 class TForm : public TControl {
 public:
     explicit TForm(const FormDescription& description, TForm* owner = nullptr);
     ~TForm() override;
 
-    // Handlers are bound by the names the description uses, before Create.
-    void Bind(const std::string& name, TNotifyEvent handler);
-    void BindText(const std::string& name, TTextEvent handler);
-    // Builds the window and its controls (hidden) and runs the creation handler; an
-    // exception from that handler is shown in the error box and the form stays.
+    // Builds the window and its controls (hidden), binds the handlers that the description
+    // names to the form's implementation of them, calls Loaded and runs the creation handler;
+    // an exception from that handler is shown in the error box and the form stays.
     void Create();
     // Runs the destruction handler (exceptions swallowed) and destroys the window.
     void Destroy();
 
     TControl* FindControl(const std::string& name) const;
+    // The control of this form whose window that is; nullptr for any other window.
+    TControl* ControlOf(HWND window) const;
     template <class T>
     T& Control(const std::string& name) const {
         auto* control = dynamic_cast<T*>(FindControl(name));
@@ -60,26 +57,36 @@ public:
     void UpdateIcon();
     // A command that IsDialogMessage sends for Enter or Esc.
     void PressDefault(bool cancel);
+    // What the system's dialog manager does for dialog boxes, for this form: the first
+    // control in tab order takes the focus when the form is first activated, the control
+    // that had it gets it back when the form is activated again (after a message box, or
+    // after the user switched windows), and Enter presses the push button that has the
+    // focus, or else the default button.
+    void UseDialogKeyboard() { dialogKeyboard_ = true; }
 
 protected:
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
     void CreateHandle(HWND parentWindow, int id) override;
-    void Fire(const char* handlerName);
+    // The controls exist and their handlers are bound; the creation handler comes next.
+    virtual void Loaded() {}
+    void Fire(TNotifyHandler handler);
 
 private:
     std::unique_ptr<TControl> MakeControl(ControlKind kind);
+    LRESULT Activate(WPARAM wParam, LPARAM lParam);
     void ApplyPosition();
 
     const FormDescription& formDescription_;
     TForm* owner_;
-    std::map<std::string, TNotifyEvent> handlers_;
-    std::map<std::string, TTextEvent> textHandlers_;
+    TFormEvents* events_ = nullptr;  // this form's implementation of its description's handlers
     std::vector<std::unique_ptr<TControl>> controls_;
     int dpi_ = 96;
     int modalResult_ = mrNone;
     bool modal_ = false;
     bool shownOnce_ = false;
     bool destroyed_ = false;
+    bool dialogKeyboard_ = false;
+    HWND savedFocus_ = nullptr;  // the control that had the focus when the form was deactivated
     WindowState state_ = WindowState::Normal;
 };
 

@@ -2,8 +2,49 @@
 // windowing layer builds the window and its controls. Positions are pixels at 96 dpi.
 #pragma once
 #include <cstdint>
+#include <string>
+
+#include "platform/Exceptions.h"
 
 namespace ui {
+
+// The handlers that a stored form names. Each form's description (forms/*Form.h) declares an
+// interface derived from this one, a pure virtual member function per handler; the form's
+// class implements it, and the form's table names the members themselves (On<&...>), so a
+// misspelt or missing handler fails to compile.
+class TFormEvents {
+public:
+    virtual ~TFormEvents() = default;
+};
+
+using TNotifyHandler = void (*)(TFormEvents& events);
+using TTextHandler = void (*)(TFormEvents& events, const std::string& text);
+
+namespace detail {
+
+template <class Events>
+Events& EventsOf(TFormEvents& events) {
+    auto* typed = dynamic_cast<Events*>(&events);
+    if (!typed) throw Exception("The form does not implement the handlers of its stored form.");
+    return *typed;
+}
+
+template <auto Method>
+struct Handler;
+template <class Events, void (Events::*Method)()>
+struct Handler<Method> {
+    static void Call(TFormEvents& events) { (EventsOf<Events>(events).*Method)(); }
+};
+template <class Events, void (Events::*Method)(const std::string&)>
+struct Handler<Method> {
+    static void Call(TFormEvents& events, const std::string& text) { (EventsOf<Events>(events).*Method)(text); }
+};
+
+}  // namespace detail
+
+// A handler for a table: On<&TSomeFormEvents::btnOKClick>.
+template <auto Method>
+constexpr auto On = &detail::Handler<Method>::Call;
 
 // 0x00BBGGRR, or a system colour (high bit set, low byte the system colour index).
 using Color = uint32_t;
@@ -81,11 +122,10 @@ struct ControlDescription {
     Color penColor = clDefault;  // shapes; clDefault: no pen
     const ColumnDescription* columns = nullptr;  // list views
     int columnCount = 0;
-    // Handler names, bound by the form's code (TForm::Bind).
-    const char* onClick = nullptr;
-    const char* onMouseEnter = nullptr;
-    const char* onMouseLeave = nullptr;
-    const char* onUrlClick = nullptr;  // rich text: a click on a web address
+    TNotifyHandler onClick = nullptr;
+    TNotifyHandler onMouseEnter = nullptr;
+    TNotifyHandler onMouseLeave = nullptr;
+    TTextHandler onUrlClick = nullptr;  // rich text: a click on a web address
 };
 
 enum class BorderStyle : uint8_t { Sizeable, Dialog };
@@ -103,10 +143,10 @@ struct FormDescription {
     Color color = clBtnFace;
     const ControlDescription* controls = nullptr;
     int controlCount = 0;
-    const char* onCreate = nullptr;
-    const char* onDestroy = nullptr;
-    const char* onResize = nullptr;
-    const char* onShow = nullptr;
+    TNotifyHandler onCreate = nullptr;
+    TNotifyHandler onDestroy = nullptr;
+    TNotifyHandler onResize = nullptr;
+    TNotifyHandler onShow = nullptr;
 };
 
 template <int N>

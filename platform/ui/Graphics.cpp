@@ -1,6 +1,7 @@
 // The graphic controls: image, shape and bevel.
 #include "platform/ui/Controls.h"
 #include "platform/ui/Form.h"
+#include "platform/ui/Gdi.h"
 
 namespace ui {
 #define TS_CREATE_GRAPHIC()                                                                                   \
@@ -26,34 +27,30 @@ void TImage::SetStretch(bool stretch) {
 
 void TImage::PaintContent(HDC dc, int width, int height) {
     if (picture_.Empty()) return;
-    HDC source = CreateCompatibleDC(dc);
-    HGDIOBJ old = SelectObject(source, picture_.Handle());
+    TMemoryDC source(dc);
+    TSelection picture(source.Get(), picture_.Handle());
     int pictureWidth = Scale(picture_.Width()), pictureHeight = Scale(picture_.Height());
     SetStretchBltMode(dc, HALFTONE);
     if (stretch_) {
-        StretchBlt(dc, 0, 0, width, height, source, 0, 0, picture_.Width(), picture_.Height(), SRCCOPY);
+        StretchBlt(dc, 0, 0, width, height, source.Get(), 0, 0, picture_.Width(), picture_.Height(), SRCCOPY);
     } else {
         int x = center_ ? (width - pictureWidth) / 2 : 0, y = center_ ? (height - pictureHeight) / 2 : 0;
-        StretchBlt(dc, x, y, pictureWidth, pictureHeight, source, 0, 0, picture_.Width(), picture_.Height(), SRCCOPY);
+        StretchBlt(dc, x, y, pictureWidth, pictureHeight, source.Get(), 0, 0, picture_.Width(), picture_.Height(),
+                   SRCCOPY);
     }
-    SelectObject(source, old);
-    DeleteDC(source);
 }
 
 void TShape::CreateHandle(HWND parentWindow, int id) { TS_CREATE_GRAPHIC(); }
 
 void TShape::PaintContent(HDC dc, int width, int height) {
-    HBRUSH brush = CreateSolidBrush(ToColorRef(color_ == clDefault ? clWhite : color_));
-    HPEN pen = description_->penColor == clDefault ? static_cast<HPEN>(GetStockObject(NULL_PEN))
-                                                   : CreatePen(PS_SOLID, 1, ToColorRef(description_->penColor));
-    HGDIOBJ oldBrush = SelectObject(dc, brush), oldPen = SelectObject(dc, pen);
+    bool hasPen = description_->penColor != clDefault;
+    TBrush brush(CreateSolidBrush(ToColorRef(color_ == clDefault ? clWhite : color_)));
+    TPen pen(hasPen ? CreatePen(PS_SOLID, 1, ToColorRef(description_->penColor)) : nullptr);
+    TSelection brushSelected(dc, brush.Get());
+    TSelection penSelected(dc, hasPen ? static_cast<HGDIOBJ>(pen.Get()) : GetStockObject(NULL_PEN));
     // Without a pen the rectangle's right and bottom edges would stay unpainted.
-    int extra = description_->penColor == clDefault ? 1 : 0;
+    int extra = hasPen ? 0 : 1;
     Rectangle(dc, 0, 0, width + extra, height + extra);
-    SelectObject(dc, oldBrush);
-    SelectObject(dc, oldPen);
-    DeleteObject(brush);
-    if (description_->penColor != clDefault) DeleteObject(pen);
 }
 
 void TBevel::CreateHandle(HWND parentWindow, int id) { TS_CREATE_GRAPHIC(); }

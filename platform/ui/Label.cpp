@@ -1,5 +1,6 @@
 #include "platform/ui/Controls.h"
 #include "platform/ui/Form.h"
+#include "platform/ui/Gdi.h"
 
 namespace ui {
 
@@ -15,17 +16,17 @@ void TLabel::CreateHandle(HWND parentWindow, int id) {
 
 void TLabel::AdjustSize() {
     if (!autoSize_) return;
-    HDC dc = GetDC(nullptr);
     TFont measuring;
     measuring.Assign(FontDescription{font_.Name().c_str(), font_.Height(), font_.Style(), font_.FontColor()});
-    HGDIOBJ old = SelectObject(dc, measuring.Handle(96));
     std::string caption = Caption();
     SIZE size = {};
-    GetTextExtentPoint32A(dc, caption.c_str(), static_cast<int>(caption.size()), &size);
     TEXTMETRICA metrics = {};
-    GetTextMetricsA(dc, &metrics);
-    SelectObject(dc, old);
-    ReleaseDC(nullptr, dc);
+    {
+        TClientDC screen(nullptr);
+        TSelection font(screen.Get(), measuring.Handle(96));
+        GetTextExtentPoint32A(screen.Get(), caption.c_str(), static_cast<int>(caption.size()), &size);
+        GetTextMetricsA(screen.Get(), &metrics);
+    }
     SetBounds(left_, top_, size.cx, metrics.tmHeight);
 }
 
@@ -41,12 +42,8 @@ void TLabel::FontChanged() {
 
 void TLabel::PaintContent(HDC dc, int width, int height) {
     RECT area = {0, 0, width, height};
-    if (!transparent_) {
-        HBRUSH brush = CreateSolidBrush(ToColorRef(BackColor()));
-        FillRect(dc, &area, brush);
-        DeleteObject(brush);
-    }
-    HGDIOBJ old = SelectObject(dc, font_.Handle(form_->Dpi()));
+    if (!transparent_) FillSolid(dc, area, ToColorRef(BackColor()));
+    TSelection font(dc, font_.Handle(form_->Dpi()));
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, ToColorRef(font_.FontColor()));
     UINT format = DT_NOPREFIX | DT_SINGLELINE |
@@ -54,7 +51,6 @@ void TLabel::PaintContent(HDC dc, int width, int height) {
     if (!IsWindowEnabled(Handle())) SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
     std::string caption = Caption();
     DrawTextA(dc, caption.c_str(), -1, &area, format);
-    SelectObject(dc, old);
 }
 
 }  // namespace ui

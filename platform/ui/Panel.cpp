@@ -1,5 +1,6 @@
 #include "platform/ui/Controls.h"
 #include "platform/ui/Form.h"
+#include "platform/ui/Gdi.h"
 
 namespace ui {
 
@@ -14,18 +15,15 @@ void TPanel::CreateHandle(HWND parentWindow, int id) {
 void TPanel::Paint(HDC dc) {
     RECT area;
     GetClientRect(Handle(), &area);
-    HBRUSH brush = CreateSolidBrush(ToColorRef(BackColor()));
-    FillRect(dc, &area, brush);
-    DeleteObject(brush);
+    FillSolid(dc, area, ToColorRef(BackColor()));
     if (bevel_ == BevelKind::Raised) DrawEdge(dc, &area, BDR_RAISEDINNER, BF_RECT);
     if (bevel_ == BevelKind::Lowered) DrawEdge(dc, &area, BDR_SUNKENOUTER, BF_RECT);
     std::string caption = Caption();
     if (!caption.empty()) {
-        HGDIOBJ old = SelectObject(dc, font_.Handle(form_->Dpi()));
+        TSelection font(dc, font_.Handle(form_->Dpi()));
         SetBkMode(dc, TRANSPARENT);
         SetTextColor(dc, ToColorRef(font_.FontColor()));
         DrawTextA(dc, caption.c_str(), -1, &area, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
-        SelectObject(dc, old);
     }
 }
 
@@ -37,10 +35,8 @@ LRESULT TPanel::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         Paint(reinterpret_cast<HDC>(wParam));
         return 0;
     case WM_PAINT: {
-        PAINTSTRUCT paint;
-        HDC dc = BeginPaint(Handle(), &paint);
-        Paint(dc);
-        EndPaint(Handle(), &paint);
+        TPaintDC dc(Handle());
+        Paint(dc.Get());
         return 0;
     }
     case WM_SETTEXT: {

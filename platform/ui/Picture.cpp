@@ -12,14 +12,13 @@ TPictureDecoder decoder = nullptr;
 void SetPictureDecoder(TPictureDecoder pictureDecoder) { decoder = pictureDecoder; }
 
 void TPicture::Clear() {
-    if (bitmap_) DeleteObject(bitmap_);
-    bitmap_ = nullptr;
+    bitmap_.Reset();
     width_ = height_ = 0;
 }
 
 void TPicture::Assign(HBITMAP bitmap) {
     Clear();
-    bitmap_ = bitmap;
+    bitmap_.Reset(bitmap);
     BITMAP info = {};
     if (bitmap && GetObjectA(bitmap, sizeof info, &info)) {
         width_ = info.bmWidth;

@@ -4,6 +4,8 @@
 
 #include <cstddef>
 
+#include "platform/ui/Gdi.h"
+
 namespace ui {
 
 // Turns the bytes of a picture stored as RCDATA (a JPEG) into a bitmap; set by the unit that
@@ -14,7 +16,6 @@ void SetPictureDecoder(TPictureDecoder decoder);
 class TPicture {
 public:
     TPicture() = default;
-    ~TPicture() { Clear(); }
     TPicture(const TPicture&) = delete;
     TPicture& operator=(const TPicture&) = delete;
 
@@ -24,13 +25,13 @@ public:
     void Assign(HBITMAP bitmap);  // takes ownership
     void Clear();
 
-    HBITMAP Handle() const { return bitmap_; }
-    bool Empty() const { return bitmap_ == nullptr; }
+    HBITMAP Handle() const { return bitmap_.Get(); }
+    bool Empty() const { return bitmap_.Get() == nullptr; }
     int Width() const { return width_; }
     int Height() const { return height_; }
 
 private:
-    HBITMAP bitmap_ = nullptr;
+    TBitmap bitmap_;
     int width_ = 0;
     int height_ = 0;
 };

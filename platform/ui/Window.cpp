@@ -1,6 +1,9 @@
 #include "platform/ui/Window.h"
 
+#include <commctrl.h>
+
 #include <exception>
+#include <string>
 
 #include "platform/Exceptions.h"
 #include "platform/ui/Application.h"
@@ -8,46 +11,44 @@
 namespace ui {
 namespace {
 
-const char kObjectProperty[] = "TsObject";
-const char kClassName[] = "TsWindow";
+constexpr UINT_PTR kSubclassId = 0x5473;  // any number unique among a control's subclasses
 
-void RegisterOwnClass() {
-    static bool registered = false;
-    if (registered) return;
+// The object whose window CreateWindowEx is making. A top-level window's first
+// WM_GETMINMAXINFO comes before WM_NCCREATE, and so before the object is attached: it goes to
+// this object, so that a form's minimum size holds from its first size on.
+TWindow* creating = nullptr;
+
+void RegisterOnce(const char* name, UINT style, WNDPROC procedure) {
+    HINSTANCE instance = GetModuleHandleA(nullptr);
     WNDCLASSEXA windowClass = {};
     windowClass.cbSize = sizeof windowClass;
-    windowClass.style = CS_DBLCLKS;
-    windowClass.lpfnWndProc = DefWindowProcA;  // replaced per window by Attach
-    windowClass.hInstance = GetModuleHandleA(nullptr);
+    if (GetClassInfoExA(instance, name, &windowClass)) return;
+    windowClass = {};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.style = style;
+    windowClass.lpfnWndProc = procedure;
+    windowClass.hInstance = instance;
     windowClass.hCursor = LoadCursorA(nullptr, IDC_ARROW);
-    windowClass.lpszClassName = kClassName;
+    windowClass.lpszClassName = name;
     if (!RegisterClassExA(&windowClass)) throw Exception("Cannot register the window class.");
-    registered = true;
 }
 
 }  // namespace
 
 TWindow::~TWindow() { DestroyHandle(); }
 
-TWindow* TWindow::FromHandle(HWND window) {
-    return window ? static_cast<TWindow*>(GetPropA(window, kObjectProperty)) : nullptr;
-}
-
-void TWindow::Attach(HWND window) {
-    handle_ = window;
-    SetPropA(window, kObjectProperty, this);
-    systemProc_ = reinterpret_cast<WNDPROC>(
-        SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&TWindow::WindowProc)));
-}
-
 void TWindow::CreateOwn(DWORD exStyle, const char* caption, DWORD style, int x, int y, int width, int height,
-                        HWND parent, HMENU menuOrId) {
-    RegisterOwnClass();
-    HWND window = CreateWindowExA(exStyle, kClassName, caption, style, x, y, width, height, parent, menuOrId,
-                                  GetModuleHandleA(nullptr), nullptr);
-    if (!window) throw Exception("Cannot create a window.");
-    Attach(window);
-    systemProc_ = DefWindowProcA;
+                        HWND parent, HMENU menuOrId, const TWindowClass& windowClass) {
+    RegisterOnce(windowClass.name, windowClass.style, &TWindow::WindowProc);
+    TWindow* outer = creating;  // a window made while another one is being made
+    creating = this;
+    HWND window = CreateWindowExA(exStyle, windowClass.name, caption, style, x, y, width, height, parent, menuOrId,
+                                  GetModuleHandleA(nullptr), this);
+    creating = outer;
+    if (!window) {
+        handle_ = nullptr;
+        throw Exception("Cannot create a window.");
+    }
 }
 
 void TWindow::CreateSystem(DWORD exStyle, const char* className, const char* caption, DWORD style, int x, int y,
@@ -55,64 +56,66 @@ void TWindow::CreateSystem(DWORD exStyle, const char* className, const char* cap
     HWND window = CreateWindowExA(exStyle, className, caption, style, x, y, width, height, parent, menuOrId,
                                   GetModuleHandleA(nullptr), nullptr);
     if (!window) throw Exception(std::string("Cannot create a control of class ") + className + ".");
-    Attach(window);
+    handle_ = window;
+    subclassed_ = true;
+    SetWindowSubclass(window, &TWindow::SubclassProc, kSubclassId, reinterpret_cast<DWORD_PTR>(this));
 }
 
 void TWindow::DestroyHandle() {
-    if (handle_) DestroyWindow(handle_);  // WM_NCDESTROY clears handle_
+    if (handle_) DestroyWindow(handle_);  // WM_NCDESTROY detaches the object
     handle_ = nullptr;
 }
 
-LRESULT TWindow::CallDefault(UINT message, WPARAM wParam, LPARAM lParam) {
-    return CallWindowProcA(systemProc_ ? systemProc_ : DefWindowProcA, handle_, message, wParam, lParam);
-}
-
-bool TWindow::Reflected(UINT, WPARAM, LPARAM, LRESULT&) { return false; }
-
-bool TWindow::ReflectToChild(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
-    HWND child = nullptr;
-    if (message == WM_NOTIFY)
-        child = reinterpret_cast<NMHDR*>(lParam)->hwndFrom;
-    else
-        child = reinterpret_cast<HWND>(lParam);
-    TWindow* target = FromHandle(child);
-    return target && target != this && target->Reflected(message, wParam, lParam, result);
-}
-
 LRESULT TWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
-    switch (message) {
-    case WM_COMMAND:
-    case WM_NOTIFY:
-    case WM_CTLCOLORSTATIC:
-    case WM_CTLCOLOREDIT:
-    case WM_CTLCOLORBTN:
-    case WM_CTLCOLORLISTBOX: {
-        LRESULT result = 0;
-        if (ReflectToChild(message, wParam, lParam, result)) return result;
-        break;
-    }
-    }
     return CallDefault(message, wParam, lParam);
 }
 
-LRESULT CALLBACK TWindow::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    TWindow* object = FromHandle(window);
-    if (!object) return DefWindowProcA(window, message, wParam, lParam);
-    if (message == WM_NCDESTROY) {
-        WNDPROC previous = object->systemProc_;
-        RemovePropA(window, kObjectProperty);
-        SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous));
-        object->handle_ = nullptr;
-        return CallWindowProcA(previous, window, message, wParam, lParam);
-    }
+LRESULT TWindow::CallDefault(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (subclassed_) return DefSubclassProc(handle_, message, wParam, lParam);
+    return DefWindowProcA(handle_, message, wParam, lParam);
+}
+
+LRESULT TWindow::Dispatch(UINT message, WPARAM wParam, LPARAM lParam) {
     try {
-        return object->HandleMessage(message, wParam, lParam);
+        return HandleMessage(message, wParam, lParam);
     } catch (const std::exception& error) {
         Application.ShowException(error);
     } catch (...) {
         Application.ShowException(Exception("Unknown error"));
     }
     return 0;
+}
+
+LRESULT CALLBACK TWindow::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto* object = reinterpret_cast<TWindow*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+    if (message == WM_NCCREATE) {
+        object = static_cast<TWindow*>(reinterpret_cast<CREATESTRUCTA*>(lParam)->lpCreateParams);
+        SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(object));
+        if (object) object->handle_ = window;
+    } else if (!object && creating && message != WM_NCDESTROY) {
+        object = creating;
+        object->handle_ = window;
+    }
+    if (!object) return DefWindowProcA(window, message, wParam, lParam);
+    if (message == WM_NCDESTROY) {
+        // The window's last message: whatever the object does next, it has no window.
+        SetWindowLongPtrA(window, GWLP_USERDATA, 0);
+        object->handle_ = nullptr;
+        return DefWindowProcA(window, message, wParam, lParam);
+    }
+    return object->Dispatch(message, wParam, lParam);
+}
+
+LRESULT CALLBACK TWindow::SubclassProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                       DWORD_PTR data) {
+    auto* object = reinterpret_cast<TWindow*>(data);
+    if (message == WM_NCDESTROY) {
+        RemoveWindowSubclass(window, &TWindow::SubclassProc, kSubclassId);
+        object->handle_ = nullptr;
+        object->subclassed_ = false;
+        return DefSubclassProc(window, message, wParam, lParam);
+    }
+    return object->Dispatch(message, wParam, lParam);
 }
 
 }  // namespace ui

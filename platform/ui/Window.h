@@ -1,10 +1,19 @@
-// One C++ object per window handle. Every window of the program, our own classes and the
-// system's controls alike, runs through one window procedure that dispatches to the
-// object's HandleMessage and shows any exception that leaves a handler.
+// One C++ object per window handle of ours. A window of our own classes carries its object
+// from its first message to its last: the object travels in CreateWindowEx's lpParam, is
+// attached at WM_NCCREATE and detached at WM_NCDESTROY, and one window procedure dispatches
+// every message to the object's HandleMessage. System controls (BUTTON, EDIT, ...) are
+// subclassed onto the same HandleMessage. Any exception that leaves a handler stops at the
+// window procedure and is shown in the application's error box.
 #pragma once
 #include <windows.h>
 
 namespace ui {
+
+// A window class of ours; registered on first use.
+struct TWindowClass {
+    const char* name = "TsWindow";
+    UINT style = CS_DBLCLKS;
+};
 
 class TWindow {
 public:
@@ -13,35 +22,34 @@ public:
     virtual ~TWindow();
 
     HWND Handle() const { return handle_; }
-    // The object behind a window handle of ours; nullptr for foreign windows.
-    static TWindow* FromHandle(HWND window);
-
-    // A notification from the system control behind this object, sent to its parent
-    // (WM_COMMAND, WM_NOTIFY, WM_CTLCOLOR*); returns whether it was handled.
-    virtual bool Reflected(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
 
 protected:
     TWindow() = default;
 
-    // A window of our own class "TsWindow".
+    // A window of one of our classes, attached to this object from its first message on.
     void CreateOwn(DWORD exStyle, const char* caption, DWORD style, int x, int y, int width, int height,
-                   HWND parent, HMENU menuOrId);
-    // A system control (BUTTON, EDIT, ...), subclassed onto our window procedure.
+                   HWND parent, HMENU menuOrId, const TWindowClass& windowClass = TWindowClass{});
+    // A system control (BUTTON, EDIT, ...), subclassed onto HandleMessage once it exists.
     void CreateSystem(DWORD exStyle, const char* className, const char* caption, DWORD style, int x, int y,
                       int width, int height, HWND parent, HMENU menuOrId);
+    // Destroys the window; a derived class whose handlers use its own members calls this in
+    // its destructor, while those members still live.
     void DestroyHandle();
 
     virtual LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    // What the window would do without this object: DefWindowProc, or the system control's
+    // own procedure.
     LRESULT CallDefault(UINT message, WPARAM wParam, LPARAM lParam);
-    // Passes WM_COMMAND, WM_NOTIFY and WM_CTLCOLOR* on to the child they come from.
-    bool ReflectToChild(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
 
 private:
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-    void Attach(HWND window);
+    static LRESULT CALLBACK SubclassProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
+                                         DWORD_PTR object);
+    // HandleMessage with the error box as the boundary for exceptions.
+    LRESULT Dispatch(UINT message, WPARAM wParam, LPARAM lParam);
 
     HWND handle_ = nullptr;
-    WNDPROC systemProc_ = nullptr;  // set for subclassed system controls
+    bool subclassed_ = false;
 };
 
 }  // namespace ui

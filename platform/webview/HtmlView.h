@@ -7,11 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/Window.h"
 #include "platform/webview/HtmlToRtf.h"
 
-struct HWND__;
-
-class THtmlView {
+class THtmlView : public ui::TWindow {
 public:
     // Raised after every navigation that completed, with the address reached; posted, so it
     // arrives from the message loop after Navigate has returned.
@@ -19,13 +18,10 @@ public:
     // Clicks on links (web and mail addresses), with their address.
     std::function<void(const std::string& url)> OnLinkClick;
 
-    THtmlView(HWND__* parent, int controlId);
-    ~THtmlView();
-    THtmlView(const THtmlView&) = delete;
-    THtmlView& operator=(const THtmlView&) = delete;
+    THtmlView(HWND parent, int controlId);
+    ~THtmlView() override;
 
-    HWND__* Handle() const { return handle_; }
-    HWND__* EditHandle() const { return edit_; }  // the rich-text control inside the view
+    HWND EditHandle() const { return edit_; }  // the rich-text control inside the view
     void SetVisible(bool visible);  // the view's own visibility property
     bool Visible() const { return visible_; }
     void BringToFront();
@@ -36,13 +32,14 @@ public:
     // The links of the document shown, in text order.
     const std::vector<HtmlLink>& Links() const { return links_; }
 
+protected:
+    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+
 private:
-    static intptr_t __stdcall WindowProc(HWND__* window, unsigned message, uintptr_t wParam, intptr_t lParam);
     void Show(const RtfDocument& document);
     void LinkClicked(int32_t position);
 
-    HWND__* handle_ = nullptr;
-    HWND__* edit_ = nullptr;
+    HWND edit_ = nullptr;  // a child of the view: it goes with the view's window
     bool visible_ = true;
     std::string base_;  // the address shown, against which relative links are resolved
     std::vector<HtmlLink> links_;

@@ -10,6 +10,7 @@
 
 #include "platform/Exceptions.h"
 #include "platform/Stream.h"
+#include "platform/ui/Gdi.h"
 #include "platform/webview/HtmlCss.h"
 #include "platform/webview/WebAddress.h"
 
@@ -103,35 +104,24 @@ int TableWidth(HWND edit) {
     GetClientRect(edit, &client);
     int pixels = client.right - client.left - GetSystemMetrics(SM_CXVSCROLL) - 8;
     if (pixels < 100) return 8400;
-    HDC dc = GetDC(edit);
-    int dpi = GetDeviceCaps(dc, LOGPIXELSX);
-    ReleaseDC(edit, dc);
+    int dpi = GetDeviceCaps(ui::TClientDC(edit).Get(), LOGPIXELSX);
     return MulDiv(pixels, 1440, dpi > 0 ? dpi : 96);
 }
 
 }  // namespace
 
 THtmlView::THtmlView(HWND parent, int controlId) {
-    static bool registered = false;
-    if (!registered) {
-        LoadLibraryA("msftedit.dll");
-        WNDCLASSA wc = {};
-        wc.lpfnWndProc = &THtmlView::WindowProc;
-        wc.hInstance = GetModuleHandleA(nullptr);
-        wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
-        wc.lpszClassName = kClassName;
-        registered = RegisterClassA(&wc) != 0;
-    }
-    handle_ = CreateWindowExA(0, kClassName, "", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 0, 0, parent,
-                              reinterpret_cast<HMENU>(static_cast<intptr_t>(controlId)), GetModuleHandleA(nullptr), nullptr);
-    if (!handle_) throw Exception("The web view could not be created. " + os::ErrorText(GetLastError()));
-    SetWindowLongPtrA(handle_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    static const bool richEditLoaded = LoadLibraryA("msftedit.dll") != nullptr;
+    (void)richEditLoaded;
+    CreateOwn(0, "", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 0, 0, parent,
+              reinterpret_cast<HMENU>(static_cast<intptr_t>(controlId)), ui::TWindowClass{kClassName, 0});
     edit_ = CreateWindowExW(WS_EX_CLIENTEDGE, MSFTEDIT_CLASS, L"",
                             WS_CHILD | WS_VISIBLE | WS_VSCROLL | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL,
-                            0, 0, 0, 0, handle_, reinterpret_cast<HMENU>(1), GetModuleHandleA(nullptr), nullptr);
+                            0, 0, 0, 0, Handle(), reinterpret_cast<HMENU>(1), GetModuleHandleA(nullptr), nullptr);
     if (!edit_) {
-        DestroyWindow(handle_);
-        throw Exception("The web view could not be created. " + os::ErrorText(GetLastError()));
+        DWORD error = GetLastError();
+        DestroyHandle();
+        throw Exception("The web view could not be created. " + os::ErrorText(error));
     }
     SendMessageW(edit_, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), 0);
     SendMessageW(edit_, EM_EXLIMITTEXT, 0, 0x7FFFFFFE);
@@ -139,24 +129,21 @@ THtmlView::THtmlView(HWND parent, int controlId) {
     SendMessageW(edit_, EM_SETEVENTMASK, 0, ENM_LINK);
 }
 
-THtmlView::~THtmlView() {
-    if (handle_) {
-        SetWindowLongPtrA(handle_, GWLP_USERDATA, 0);
-        DestroyWindow(handle_);
-    }
-}
+// The parent may have gone first and taken the window with it; otherwise it goes now, while
+// the handlers' members still live.
+THtmlView::~THtmlView() { DestroyHandle(); }
 
 void THtmlView::SetVisible(bool visible) {
     visible_ = visible;
-    ShowWindow(handle_, visible ? SW_SHOWNA : SW_HIDE);
+    ShowWindow(Handle(), visible ? SW_SHOWNA : SW_HIDE);
 }
 
 void THtmlView::BringToFront() {
-    SetWindowPos(handle_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    SetWindowPos(Handle(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
 void THtmlView::SetBounds(int left, int top, int width, int height) {
-    MoveWindow(handle_, left, top, width, height, TRUE);
+    MoveWindow(Handle(), left, top, width, height, TRUE);
 }
 
 void THtmlView::Navigate(const std::string& address) {
@@ -172,7 +159,7 @@ void THtmlView::Navigate(const std::string& address) {
     base_ = address;
     Show(HtmlToRtf(bytes, charset, TableWidth(edit_)));
     completed_.push_back(address);
-    if (handle_) PostMessageA(handle_, kNavigateComplete, 0, 0);
+    if (Handle()) PostMessageA(Handle(), kNavigateComplete, 0, 0);
 }
 
 void THtmlView::Show(const RtfDocument& document) {
@@ -213,41 +200,37 @@ void THtmlView::LinkClicked(int32_t position) {
     if (!target.empty() && OnLinkClick) OnLinkClick(target);
 }
 
-LRESULT CALLBACK THtmlView::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    auto* view = reinterpret_cast<THtmlView*>(GetWindowLongPtrA(window, GWLP_USERDATA));
-    if (view) {
-        switch (message) {
-        case WM_SIZE:
-            MoveWindow(view->edit_, 0, 0, LOWORD(lParam), HIWORD(lParam), TRUE);
-            return 0;
-        case WM_SETFOCUS:
-            SetFocus(view->edit_);
-            return 0;
-        case WM_NOTIFY: {
-            auto* header = reinterpret_cast<NMHDR*>(lParam);
-            if (header->hwndFrom == view->edit_ && header->code == EN_LINK) {
-                auto* link = reinterpret_cast<ENLINK*>(lParam);
-                if (link->msg == WM_LBUTTONUP) {
-                    POINTL point{GET_X_LPARAM(link->lParam), GET_Y_LPARAM(link->lParam)};
-                    LRESULT at = SendMessageW(view->edit_, EM_CHARFROMPOS, 0, reinterpret_cast<LPARAM>(&point));
-                    view->LinkClicked(static_cast<int32_t>(at));
-                    return 1;
-                }
+LRESULT THtmlView::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_SIZE:
+        if (edit_) MoveWindow(edit_, 0, 0, LOWORD(lParam), HIWORD(lParam), TRUE);
+        return 0;
+    case WM_SETFOCUS:
+        if (edit_) SetFocus(edit_);
+        return 0;
+    case WM_NOTIFY: {
+        auto* header = reinterpret_cast<NMHDR*>(lParam);
+        if (edit_ && header->hwndFrom == edit_ && header->code == EN_LINK) {
+            auto* link = reinterpret_cast<ENLINK*>(lParam);
+            if (link->msg == WM_LBUTTONUP) {
+                POINTL point{GET_X_LPARAM(link->lParam), GET_Y_LPARAM(link->lParam)};
+                LRESULT at = SendMessageW(edit_, EM_CHARFROMPOS, 0, reinterpret_cast<LPARAM>(&point));
+                LinkClicked(static_cast<int32_t>(at));
+                return 1;
             }
-            break;
         }
-        case WM_NCDESTROY:  // the parent went first: the view object outlives its window
-            view->handle_ = view->edit_ = nullptr;
-            SetWindowLongPtrA(window, GWLP_USERDATA, 0);
-            break;
-        case kNavigateComplete:
-            if (!view->completed_.empty()) {
-                std::string address = std::move(view->completed_.front());
-                view->completed_.pop_front();
-                if (view->OnNavigateComplete2) view->OnNavigateComplete2(address);
-            }
-            return 0;
-        }
+        break;
     }
-    return DefWindowProcA(window, message, wParam, lParam);
+    case WM_DESTROY:  // the rich-text control goes next, with the view
+        edit_ = nullptr;
+        break;
+    case kNavigateComplete:
+        if (!completed_.empty()) {
+            std::string address = std::move(completed_.front());
+            completed_.pop_front();
+            if (OnNavigateComplete2) OnNavigateComplete2(address);
+        }
+        return 0;
+    }
+    return CallDefault(message, wParam, lParam);
 }
