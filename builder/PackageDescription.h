@@ -85,6 +85,5 @@ struct PackageDescription {
 // Parses a description; raises EDescriptionError "FILE:LINE: what is wrong".
 PackageDescription ParseDescription(const std::string& text, const std::string& fileName);
 
-// The text files of the control sections, CR LF line ends.
-std::string InfoText(const PackageSettings& settings);
+// The shortcut list, CR LF line ends.
 std::string ShortcutText(const std::vector<ShortcutRecord>& shortcuts);

@@ -1,17 +1,13 @@
 #include "paths/PathSafety.h"
 
+#include <algorithm>
+
 #include "paths/Dirs.h"
 #include "platform/StringList.h"
 
 namespace {
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
-
-// The system drops trailing dots and spaces from a name before it opens it.
-std::string WithoutTrailingDotsAndSpaces(std::string text) {
-    while (!text.empty() && (text.back() == '.' || text.back() == ' ')) text.pop_back();
-    return text;
-}
 
 bool IsDeviceDigit(char c) {
     const auto u = static_cast<unsigned char>(c);
@@ -24,6 +20,11 @@ bool IsSafeComponent(const std::string& component) {
 }
 
 }  // namespace
+
+std::string WithoutTrailingDotsAndSpaces(std::string name) {
+    while (!name.empty() && (name.back() == '.' || name.back() == ' ')) name.pop_back();
+    return name;
+}
 
 bool IsReservedDeviceName(const std::string& component) {
     // The device is named by what comes before the first dot, trailing spaces ignored.
@@ -56,4 +57,33 @@ bool MapsInsideDestination(const std::string& sectionName) {
     const std::string below = sectionName.substr(prefix.size());
     if (UpperCaseAscii(below).find(UpperCaseAscii(kRootPlaceholder)) != std::string::npos) return false;
     return IsSafeRelativePath(below);
+}
+
+bool IsSafeFileName(const std::string& name) {
+    return IsSafeRelativePath(name) && name.find_first_of("\\/") == std::string::npos;
+}
+
+std::string PackagePathProblem(const std::string& path) {
+    if (path.empty()) return "is empty";
+    for (unsigned char c : path)
+        if (c < 0x20) return "holds a control byte";
+    if (UpperCaseAscii(path).find(UpperCaseAscii(kRootPlaceholder)) != std::string::npos)
+        return "holds the placeholder " + std::string(kRootPlaceholder);
+    if (path.find_first_of("*?\"|<>") != std::string::npos)
+        return "holds one of * ? \" | < >, which the system does not allow in names";
+    if (path.find('/') != std::string::npos) return "holds \"/\", which the system takes for a separator";
+    if (path.find(':') != std::string::npos) return "holds a colon (a drive or a stream): it must stay below the package root";
+    size_t start = 0;
+    while (true) {
+        const size_t end = std::min(path.find('\\', start), path.size());
+        const std::string part = path.substr(start, end - start);
+        if (part.empty()) return "has an empty name between separators: it must stay below the package root";
+        if (WithoutTrailingDotsAndSpaces(part).empty()) return "climbs with \"" + part + "\": it must stay below the package root";
+        if (part.back() == '.' || part.back() == ' ')
+            return "has a name ending with a dot or a space (\"" + part + "\"), which the system drops";
+        if (IsReservedDeviceName(part)) return "names the device \"" + part + "\"";
+        if (end == path.size()) break;
+        start = end + 1;
+    }
+    return IsSafeRelativePath(path) ? std::string() : "is not a plain path";
 }

@@ -11,7 +11,7 @@
 #include "platform/shell/FastShellLink.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Form.h"
-#include "window/PackageSettings.h"
+#include "package/PackageSettings.h"
 
 class THtmlView;
 class TProceedForm;

@@ -1,10 +1,11 @@
 // Package loading: the control sections become the main window's state.
 #include "package/ControlSections.h"
+#include "paths/PathSafety.h"
 #include "payload/ExeMod.h"
 #include "platform/Os.h"
 #include "platform/ui/Application.h"
 #include "window/Main.h"
-#include "window/PasswordFile.h"
+#include "package/PasswordFile.h"
 #include "window/TempFiles.h"
 
 using ui::Application;
@@ -33,7 +34,7 @@ void TMainForm::StartControlSection(const std::string& name, TStringList& member
     FileArchive.ListArchiveFiles(WorkFile, members);
     // Members are written into the temporary folder under their stored names.
     for (int i = listed; i < members.Count(); ++i)
-        if (!IsPlainFileName(members[i]))
+        if (!IsSafeFileName(members[i]))
             throw Exception("The package's " + name + " holds a file named \"" + members[i] +
                             "\", which would be written outside the temporary folder");
     os::SetCurrentDir(TempFolder());

@@ -10,8 +10,3 @@ std::string NewTempFileName() {
     if (name.empty()) throw Exception("GetTempFileName API failed." + os::ErrorText(os::LastError()));
     return name;
 }
-
-bool IsPlainFileName(const std::string& name) {
-    if (name.empty() || name == "." || name == "..") return false;
-    return name.find_first_of("\\/:") == std::string::npos;
-}

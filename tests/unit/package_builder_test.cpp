@@ -7,9 +7,9 @@
 #include "builder/PackageBuilder.h"
 #include "payload/ExeMod.h"
 #include "platform/Stream.h"
-#include "window/PackageSettings.h"
-#include "window/PasswordFile.h"
-#include "window/TextReader.h"
+#include "package/PackageSettings.h"
+#include "package/PasswordFile.h"
+#include "package/TextReader.h"
 
 namespace fs = std::filesystem;
 
@@ -95,7 +95,7 @@ TEST(PackageBuilder, ScrambleIsItsOwnInverseAndRefusesLineBreaks) {
     EXPECT_EQ(Scramble("abc"), std::string("\x60\x60\x60", 3));
     EXPECT_EQ(Scramble(Scramble("secret")), "secret");
     // 'l' (0x6C) XOR 6... find a byte that turns into LF: '\x0B' XOR 1 = '\n'.
-    EXPECT_THROW(PasswordText("\x0B", {}), EBuildError);
+    EXPECT_THROW(PasswordText("\x0B", {}), EControlTextError);
     EXPECT_EQ(PasswordText("", {{"<root>\\a.txt", "ab"}}), "\r\n<root>\\a.txt\r\n\x60\x60\r\n");
 }
 
