@@ -97,10 +97,11 @@ void CheckPasswordText(const std::string& text, const std::vector<std::string>& 
     } catch (const EControlTextError&) {
     }
     if (again != text) {
-        size_t differs = 0;
-        while (differs < text.size() && differs < again.size() && text[differs] == again[differs]) ++differs;
+        // The line whose bytes the reader took differently is the one the first difference ends.
+        size_t same = 0;
+        while (same < text.size() && same < again.size() && text[same] == again[same]) ++same;
         problems.push_back(where + "does not read back as written: the runtime reads line " +
-                           std::to_string(LineNumberAt(text, differs)) + " differently");
+                           std::to_string(LineNumberAt(text, same == 0 ? 0 : same - 1)) + " differently");
     }
     std::set<std::string> sections;  // as the runtime looks a protected file up: ASCII letters in any case
     for (const std::string& name : sectionNames) sections.insert(UpperCaseAscii(name));
