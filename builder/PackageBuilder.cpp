@@ -33,7 +33,12 @@ std::string NormalPackagePath(std::string path) {
     return path;
 }
 
-std::string Quoted(const std::string& bytes) { return "'" + PrintableText(bytes) + "'"; }
+std::string Quoted(const std::string& bytes) {
+    std::string quoted(1, '\'');
+    quoted += PrintableText(bytes);
+    quoted += '\'';
+    return quoted;
+}
 
 // Opening a FIFO waits for a writer and reading a device need not end: only regular files
 // (or links to them) are read.
@@ -126,8 +131,7 @@ void CheckPackagePaths(const std::vector<PendingFile>& files) {
     }
 }
 
-}  // namespace
-
+// The settings record the description's [package] gives.
 TSettingsRecord SettingsRecordOf(const PackageSettings& s) {
     return TSettingsRecord{
         .title = s.title,
@@ -149,6 +153,8 @@ TSettingsRecord SettingsRecordOf(const PackageSettings& s) {
         .useIcon = s.useIcon,
     };
 }
+
+}  // namespace
 
 std::string InfoText(const PackageSettings& settings) { return SettingsText(SettingsRecordOf(settings)); }
 

@@ -13,9 +13,7 @@ constexpr const char* kInfoMemberName = "info.txt";
 constexpr const char* kPasswordMemberName = "password.txt";
 constexpr const char* kShortcutMemberName = "shortcut.lst";
 
-// The settings record the description's [package] gives.
-TSettingsRecord SettingsRecordOf(const PackageSettings& settings);
-// The INFO.PAK text of those settings.
+// The INFO.PAK text of the description's [package] settings.
 std::string InfoText(const PackageSettings& settings);
 
 // Reads the files the description names (relative paths from `baseFolder`) and writes the
