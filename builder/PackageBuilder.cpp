@@ -115,7 +115,8 @@ void CheckPackagePaths(const std::vector<PendingFile>& files) {
     TPathAliases aliases;
     for (const PendingFile& f : files) {
         const std::string problem = PackagePathProblem(f.packagePath);
-        if (!problem.empty()) throw EBuildError(f.where + ": package path " + Quoted(f.packagePath) + " " + problem);
+        if (!problem.empty())
+            throw EBuildError(f.where + ": package path " + Quoted(f.packagePath) + " " + PrintableText(problem));
         const std::optional<TAlias> alias = aliases.Add(f.packagePath);
         if (!alias) continue;
         const PendingFile& other = files[alias->earlier];

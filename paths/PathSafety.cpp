@@ -78,7 +78,7 @@ std::string PackagePathProblem(const std::string& path) {
         const size_t end = std::min(path.find('\\', start), path.size());
         const std::string part = path.substr(start, end - start);
         if (part.empty()) return "has an empty name between separators: it must stay below the package root";
-        if (WithoutTrailingDotsAndSpaces(part).empty()) return "climbs with \"" + part + "\": it must stay below the package root";
+        if (WithoutTrailingDotsAndSpaces(part).empty()) return "holds \"" + part + "\", which is no name: it must stay below the package root";
         if (part.back() == '.' || part.back() == ' ')
             return "has a name ending with a dot or a space (\"" + part + "\"), which the system drops";
         if (IsReservedDeviceName(part)) return "names the device \"" + part + "\"";
