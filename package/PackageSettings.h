@@ -69,7 +69,8 @@ struct TSettingsField {
     TSettingKind kind;
     std::string TSettingsRecord::*text;  // Text lines
     int32_t TSettingsRecord::*number;    // DisplayMode and Integer lines
-    void (*apply)(TPackageSettingsTarget& target, const TSettingsRecord& values);
+    // Hands the line's value (`text` or `number`, as the kind says) to the target.
+    void (*apply)(TPackageSettingsTarget& target, const std::string& text, int32_t number);
 };
 
 inline constexpr int kSettingsLineCount = 17;
@@ -88,6 +89,9 @@ std::vector<TSettingsRecord> ReadSettingsRecords(TTextReader& reader);
 // EControlTextError naming the line when a text holds a byte that would end its line or the
 // file (CR, LF or Ctrl+Z).
 std::string SettingsText(const TSettingsRecord& values);
+
+// Reads the line of `field` into `text` or `number`, as its kind says.
+void ReadSettingsLine(TTextReader& reader, const TSettingsField& field, std::string& text, int32_t& number);
 
 // Line 6: a line that is not an integer as a whole counts as 0.
 int32_t DisplayModeOf(const std::string& line);
