@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "archive/ArchiveFormat.h"
+#include "paths/Dirs.h"
 #include "platform/Os.h"
 #include "platform/Stream.h"
 
@@ -29,12 +30,6 @@ bool ReadMemberHeader(TStream& stream, Member& member) {
     if (nameLength > stream.Size() - stream.Position()) return false;
     member.name.assign(static_cast<size_t>(nameLength), '\0');
     return stream.Read(member.name.data(), member.name.size()) == member.name.size();
-}
-
-// Everything up to and including the last backslash or colon.
-std::string FolderPart(const std::string& path) {
-    size_t cut = path.find_last_of("\\:");
-    return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
 }
 
 EFCreateError CreationErrorFrom(const Exception& openError) {

@@ -1,19 +1,22 @@
 #include "builder/PackageBuilder.h"
 
 #include <algorithm>
-#include <map>
+#include <filesystem>
+#include <system_error>
 
 #include "builder/PackageWriter.h"
+#include "builder/PrintableText.h"
 #include "builder/RuntimeFace.h"
 #include "package/ControlSections.h"
 #include "paths/Dirs.h"
+#include "paths/PathAliases.h"
 #include "paths/PathSafety.h"
 #include "payload/ExeMod.h"
 #include "platform/Os.h"
 
 namespace {
 
-const char* const kRootPrefix = "<root>\\";
+const std::string kRootPrefix = std::string(kRootPlaceholder) + "\\";
 
 std::string JoinPath(const std::string& folder, const std::string& name) {
     if (folder.empty() || name.empty()) return folder + name;
@@ -22,24 +25,36 @@ std::string JoinPath(const std::string& folder, const std::string& name) {
     return (last == '/' || last == '\\') ? folder + name : folder + "\\" + name;
 }
 
-// Package paths use backslashes, no leading one, and never climb out of the root.
-std::string CleanPackagePath(std::string path, const std::string& where) {
+// Package paths use backslashes and no leading or trailing one; a "/" in a description
+// separates folders too.
+std::string NormalPackagePath(std::string path) {
     std::replace(path.begin(), path.end(), '/', '\\');
     while (!path.empty() && path.front() == '\\') path.erase(path.begin());
     while (!path.empty() && path.back() == '\\') path.pop_back();
-    size_t start = 0;
-    while (start <= path.size()) {
-        size_t end = path.find('\\', start);
-        if (end == std::string::npos) end = path.size();
-        std::string part = path.substr(start, end - start);
-        if ((start < path.size() && part.empty()) || part == "." || part == ".." ||
-            part.find(':') != std::string::npos)
-            throw EBuildError(where + ": package path '" + path + "' must stay below the package root");
-        start = end + 1;
-    }
-    if (!IsSafeRelativePath(path))
-        throw EBuildError(where + ": package path '" + path + "' names a device or is not a plain path");
     return path;
+}
+
+std::string Quoted(const std::string& bytes) {
+    std::string quoted(1, '\'');
+    quoted += PrintableText(bytes);
+    quoted += '\'';
+    return quoted;
+}
+
+// Opening a FIFO waits for a writer and reading a device need not end: only regular files
+// (or links to them) are read.
+bool IsRegularFile(const std::string& path) {
+    std::error_code error;
+    return std::filesystem::is_regular_file(std::filesystem::path(os::NativePath(path)), error);
+}
+
+// The source of a package file, a document or an icon.
+void CheckSource(const std::string& source, const std::string& given, const std::string& what,
+                 const std::string& where) {
+    if (!os::FileExists(source)) throw EBuildError(where + ": " + what + " " + Quoted(given) + " not found");
+    if (!IsRegularFile(source))
+        throw EBuildError(where + ": " + what + " " + Quoted(given) +
+                          " is not a regular file (a FIFO, device or socket is never packaged)");
 }
 
 struct PendingFile {
@@ -53,8 +68,8 @@ struct PendingFile {
 void AddFolder(const PackageFolderEntry& folder, const std::string& baseFolder, const std::string& where,
                std::vector<PendingFile>& out) {
     std::string source = JoinPath(baseFolder, folder.source);
-    if (!os::DirectoryExists(source)) throw EBuildError(where + ": folder '" + folder.source + "' not found");
-    std::string top = folder.packagePath.empty() ? std::string() : CleanPackagePath(folder.packagePath, where);
+    if (!os::DirectoryExists(source)) throw EBuildError(where + ": folder " + Quoted(folder.source) + " not found");
+    const std::string top = NormalPackagePath(folder.packagePath);
     // Depth-first walk with an explicit stack; each level is sorted, so the order is stable.
     std::vector<std::pair<std::string, std::string>> stack = {{source, top}};
     while (!stack.empty()) {
@@ -64,8 +79,12 @@ void AddFolder(const PackageFolderEntry& folder, const std::string& baseFolder, 
         for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
             std::string diskPath = disk + "/" + it->name;
             std::string packagePath = package.empty() ? it->name : package + "\\" + it->name;
-            if (it->isDirectory) stack.push_back({diskPath, packagePath});
-            else out.push_back({packagePath, diskPath, folder.password, folder.method, where});
+            if (it->isDirectory) {
+                stack.push_back({diskPath, packagePath});
+                continue;
+            }
+            CheckSource(diskPath, packagePath, "file", where);
+            out.push_back({packagePath, diskPath, folder.password, folder.method, where});
         }
     }
 }
@@ -112,22 +131,55 @@ RuntimeFace FaceOf(const PackageDescription& d, const std::string& baseFolder) {
     return face;
 }
 
+// Two paths the system takes for one file, or for a file and a folder, would overwrite each
+// other or fail at the user's; every path must name a file the runtime writes as named.
+void CheckPackagePaths(const std::vector<PendingFile>& files) {
+    TPathAliases aliases;
+    for (const PendingFile& f : files) {
+        const std::string problem = PackagePathProblem(f.packagePath);
+        if (!problem.empty())
+            throw EBuildError(f.where + ": package path " + Quoted(f.packagePath) + " " + PrintableText(problem));
+        const std::optional<TAlias> alias = aliases.Add(f.packagePath);
+        if (!alias) continue;
+        const PendingFile& other = files[alias->earlier];
+        const std::string given = Quoted(other.packagePath) + " (given at " + other.where + ")";
+        switch (alias->kind) {
+        case TAliasKind::SameFile:
+            throw EBuildError(f.where + ": package path " + Quoted(f.packagePath) + " is one file with " + given);
+        case TAliasKind::FileIsFolder:
+            throw EBuildError(f.where + ": package path " + Quoted(f.packagePath) + " is also the folder of " + given);
+        case TAliasKind::FolderIsFile:
+            throw EBuildError(f.where + ": package path " + Quoted(f.packagePath) + " lies below the file " + given);
+        }
+    }
+}
+
+// The settings record the description's [package] gives.
+TSettingsRecord SettingsRecordOf(const PackageSettings& s) {
+    return TSettingsRecord{
+        .title = s.title,
+        .openAfterPath = s.openAfter,
+        .siteLinkText = s.siteText,
+        .siteUrl = s.siteUrl,
+        .affiliateId = s.affiliateId,
+        .displayMode = s.displayMode,
+        .extractToTemp = s.extractToTemp,
+        .runAfter = s.runAfter,
+        .runAfterCommand = s.runAfterCommand,
+        .startUrl = s.startUrl,
+        .bannerSwitch = s.hideBanner,
+        .windowWidth = s.width,
+        .windowHeight = s.height,
+        .maximized = s.maximized,
+        .brandLabel = s.brandLabel,
+        .extractCaption = s.extractCaption,
+        .useIcon = s.useIcon,
+    };
+}
+
 }  // namespace
 
-std::string PasswordText(const std::string& packagePassword,
-                         const std::vector<std::pair<std::string, std::string>>& filePasswords) {
-    auto scrambled = [](const std::string& password, const std::string& whose) {
-        std::string s = Scramble(password);
-        if (s.find('\r') != std::string::npos || s.find('\n') != std::string::npos)
-            throw EBuildError("the password of " + whose +
-                              " cannot be stored: scrambled, it holds a line break (change a character)");
-        return s;
-    };
-    std::string text = scrambled(packagePassword, "the package") + "\r\n";
-    for (const auto& [section, password] : filePasswords)
-        text += section + "\r\n" + scrambled(password, section) + "\r\n";
-    return text;
-}
+std::string InfoText(const PackageSettings& settings) { return SettingsText(SettingsRecordOf(settings)); }
 
 std::string BuildPackage(const PackageDescription& d, const std::string& baseFolder, const std::string& runtimeImage) {
     const std::string file = d.fileName;
@@ -135,8 +187,8 @@ std::string BuildPackage(const PackageDescription& d, const std::string& baseFol
     for (const PackageFileEntry& e : d.files) {
         std::string where = file + ":" + std::to_string(e.line);
         std::string source = JoinPath(baseFolder, e.source);
-        if (!os::FileExists(source)) throw EBuildError(where + ": file '" + e.source + "' not found");
-        files.push_back({CleanPackagePath(e.packagePath, where), source, e.password, e.method, where});
+        CheckSource(source, e.source, "file", where);
+        files.push_back({NormalPackagePath(e.packagePath), source, e.password, e.method, where});
     }
     for (const PackageFolderEntry& f : d.folders) AddFolder(f, baseFolder, file + ":" + std::to_string(f.line), files);
 
@@ -144,13 +196,7 @@ std::string BuildPackage(const PackageDescription& d, const std::string& baseFol
     // readable by name (an end marker is found by its first occurrence).
     std::stable_sort(files.begin(), files.end(),
                      [](const PendingFile& a, const PendingFile& b) { return a.packagePath < b.packagePath; });
-    std::map<std::string, std::string> seen;
-    for (const PendingFile& f : files) {
-        std::string key = f.packagePath;
-        std::transform(key.begin(), key.end(), key.begin(), [](char c) { return (c >= 'a' && c <= 'z') ? c - 32 : c; });
-        auto [it, fresh] = seen.emplace(key, f.where);
-        if (!fresh) throw EBuildError(f.where + ": package path '" + f.packagePath + "' is also given at " + it->second);
-    }
+    CheckPackagePaths(files);
 
     std::vector<std::string> packagePaths;
     for (const PendingFile& f : files) packagePaths.push_back(f.packagePath);
@@ -160,17 +206,23 @@ std::string BuildPackage(const PackageDescription& d, const std::string& baseFol
     const PackageSettings& s = d.settings;
     if (!s.documentSource.empty()) {
         std::string source = JoinPath(baseFolder, s.documentSource);
-        if (!os::FileExists(source)) throw EBuildError(file + ": document '" + s.documentSource + "' not found");
+        CheckSource(source, s.documentSource, "document", file);
         package.AddSection(package::kDocumentSection, SingleMemberArchive(MemberFromFile("document.htm", source, MemberMethod::Auto)));
     }
     if (!s.iconSource.empty()) {
         std::string source = JoinPath(baseFolder, s.iconSource);
-        if (!os::FileExists(source)) throw EBuildError(file + ": icon '" + s.iconSource + "' not found");
+        CheckSource(source, s.iconSource, "icon", file);
         package.AddSection(package::kIconSection, SingleMemberArchive(MemberFromFile("icon.ico", source, MemberMethod::Auto)));
     }
-    std::vector<std::pair<std::string, std::string>> filePasswords;
-    for (const PendingFile& f : files)
-        if (!f.password.empty()) filePasswords.push_back({kRootPrefix + f.packagePath, f.password});
+    if (const std::string problem = PasswordProblem(s.password); !problem.empty())
+        throw EBuildError(file + ": the package password cannot be stored: " + problem);
+    std::vector<TFilePassword> filePasswords;
+    for (const PendingFile& f : files) {
+        if (f.password.empty()) continue;
+        if (const std::string problem = PasswordProblem(f.password); !problem.empty())
+            throw EBuildError(f.where + ": the password of " + Quoted(f.packagePath) + " cannot be stored: " + problem);
+        filePasswords.push_back({kRootPrefix + f.packagePath, f.password});
+    }
     if (!s.password.empty() || !filePasswords.empty())
         package.AddSection(package::kPasswordSection, SingleMemberArchive(TextMember(kPasswordMemberName, PasswordText(s.password, filePasswords))));
     package.AddSection(package::kInfoSection, SingleMemberArchive(TextMember(kInfoMemberName, InfoText(s))));

@@ -4,22 +4,20 @@
 #include <string>
 
 #include "builder/PackageDescription.h"
-#include "window/Unscramble.h"
+#include "package/PackageSettings.h"
+#include "package/PasswordFile.h"
+#include "package/Unscramble.h"
 
 // Names of the one member inside each control section's archive.
 constexpr const char* kInfoMemberName = "info.txt";
 constexpr const char* kPasswordMemberName = "password.txt";
 constexpr const char* kShortcutMemberName = "shortcut.lst";
 
-// Scrambling is the runtime's own unscrambling, which is its own inverse.
-inline std::string Scramble(std::string value) { return Unscramble(std::move(value)); }
-
-// The PASSWORD.PAK text: the scrambled package password, then pairs of section name and
-// scrambled file password. Refuses a password whose scrambled form holds a line break.
-std::string PasswordText(const std::string& packagePassword,
-                         const std::vector<std::pair<std::string, std::string>>& filePasswords);
+// The INFO.PAK text of the description's [package] settings.
+std::string InfoText(const PackageSettings& settings);
 
 // Reads the files the description names (relative paths from `baseFolder`) and writes the
-// package bytes. Raises EBuildError (or a file error) naming what is wrong.
+// package bytes. Only regular files are read: a FIFO, a device or a socket is refused. Raises
+// EBuildError (or a file error) naming what is wrong.
 std::string BuildPackage(const PackageDescription& description, const std::string& baseFolder,
                          const std::string& runtimeImage);

@@ -4,7 +4,10 @@
 #include <cctype>
 #include <cstdlib>
 
+#include "builder/PrintableText.h"
 #include "builder/VersionResource.h"
+#include "package/PasswordFile.h"
+#include "package/TextReader.h"
 
 namespace {
 
@@ -50,7 +53,7 @@ public:
 
 private:
     [[noreturn]] void Fail(const std::string& what, int line = 0) const {
-        throw EDescriptionError(description_.fileName + ":" + std::to_string(line ? line : line_) + ": " + what);
+        throw EDescriptionError(PrintableText(description_.fileName + ":" + std::to_string(line ? line : line_) + ": " + what));
     }
 
     void Line(const std::string& line) {
@@ -109,10 +112,17 @@ private:
         Fail("unknown method '" + value + "'; expected stored, rle, lzh or auto");
     }
 
-    // Text lines of the settings file cannot hold a line break: the reader would split them.
+    // Text lines of the settings file go through the runtime's line reader, which splits a
+    // line at CR or LF and ends the file at Ctrl+Z.
     void SingleLine(const std::string& key, const std::string& value) {
-        if (value.find('\r') != std::string::npos || value.find('\n') != std::string::npos)
-            Fail("'" + key + "' must be one line");
+        if (!ReadsBackAsLine(value)) Fail("'" + key + "' must be one line without a Ctrl+Z (0x1A) byte");
+    }
+
+    // Passwords are stored scrambled, each on a line of its own.
+    const std::string& StorablePassword(const std::string& value) {
+        const std::string problem = PasswordProblem(value);
+        if (!problem.empty()) Fail("this password cannot be stored: " + problem);
+        return value;
     }
 
     void PackageKey(const std::string& key, const std::string& value) {
@@ -137,7 +147,7 @@ private:
         else if (key == "extract-caption") s.extractCaption = value;
         else if (key == "icon") s.iconSource = value;
         else if (key == "use-icon") s.useIcon = Flag(value), s.useIconSet = true;
-        else if (key == "password") s.password = value;
+        else if (key == "password") s.password = StorablePassword(value);
         else if (key == "product-name") s.productName = value;
         else if (key == "product-version") s.productVersion = value;
         else if (key == "company") s.company = value;
@@ -151,7 +161,7 @@ private:
     bool CommonFileKey(Entry& e, const std::string& key, const std::string& value) {
         if (key == "path") e.packagePath = value;
         else if (key == "source") e.source = value;
-        else if (key == "password") e.password = value;
+        else if (key == "password") e.password = StorablePassword(value);
         else if (key == "method") e.method = Method(value);
         else return false;
         return true;
@@ -267,31 +277,6 @@ PackageDescription ParseDescription(const std::string& text, const std::string& 
     PackageDescription d = Parser(fileName).Run(text);
     if (!d.settings.useIconSet) d.settings.useIcon = !d.settings.iconSource.empty();
     return d;
-}
-
-std::string InfoText(const PackageSettings& s) {
-    const std::string lines[17] = {
-        s.title,
-        s.openAfter,
-        s.siteText,
-        s.siteUrl,
-        s.affiliateId,
-        std::to_string(s.displayMode),
-        s.extractToTemp ? "1" : "0",
-        s.runAfter ? "1" : "0",
-        s.runAfterCommand,
-        s.startUrl,
-        s.hideBanner ? "1" : "0",
-        std::to_string(s.width),
-        std::to_string(s.height),
-        s.maximized ? "1" : "0",
-        s.brandLabel ? "1" : "0",
-        s.extractCaption,
-        s.useIcon ? "1" : "0",
-    };
-    std::string text;
-    for (const std::string& line : lines) text += line + "\r\n";
-    return text;
 }
 
 std::string ShortcutText(const std::vector<ShortcutRecord>& shortcuts) {

@@ -98,6 +98,5 @@ PackageDescription ParseDescription(const std::string& text, const std::string& 
 // files, the settings that go together are given together. Raises EDescriptionError.
 void CheckDescriptionAgainstFiles(const PackageDescription& description, const std::vector<std::string>& packagePaths);
 
-// The text files of the control sections, CR LF line ends.
-std::string InfoText(const PackageSettings& settings);
+// The shortcut list, CR LF line ends.
 std::string ShortcutText(const std::vector<ShortcutRecord>& shortcuts);

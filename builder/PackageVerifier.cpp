@@ -1,9 +1,16 @@
 #include "builder/PackageVerifier.h"
 
+#include <optional>
+#include <set>
+
 #include "archive/Archive.h"
 #include "archive/ArchiveFormat.h"
+#include "builder/PrintableText.h"
 #include "package/ControlSections.h"
+#include "package/PackageSettings.h"
+#include "package/PasswordFile.h"
 #include "paths/Dirs.h"
+#include "paths/PathAliases.h"
 #include "paths/PathSafety.h"
 #include "payload/ExeMod.h"
 #include "platform/Stream.h"
@@ -25,25 +32,152 @@ public:
     int64_t Size() override { return count; }
 };
 
+// Package paths: what the runtime would refuse, or write somewhere else than the name says.
+
+const size_t kRootPrefixLength = std::string(kRootPlaceholder).size() + 1;
+
+void CheckSectionPath(const std::string& name, const std::string& where, std::vector<std::string>& problems) {
+    if (!MapsInsideDestination(name)) {
+        problems.push_back(where + "package path leaves the package root");
+        return;
+    }
+    const std::string problem = PackagePathProblem(name.substr(kRootPrefixLength));
+    if (!problem.empty()) problems.push_back(where + "package path " + PrintableText(problem));
+}
+
+// Two sections the system takes for one file, or for a file and a folder.
+void CheckPathAliases(const std::vector<std::pair<std::string, std::string>>& files,
+                      std::vector<std::string>& problems) {
+    TPathAliases aliases;
+    for (const auto& [name, where] : files) {
+        const std::optional<TAlias> alias = aliases.Add(name.substr(kRootPrefixLength));
+        if (!alias) continue;
+        const std::string& other = files[alias->earlier].second;
+        const std::string earlier = other.substr(0, other.size() - 2);  // without its ": "
+        switch (alias->kind) {
+        case TAliasKind::SameFile: problems.push_back(where + "the system takes it for the same file as " + earlier); break;
+        case TAliasKind::FileIsFolder: problems.push_back(where + "names a folder that " + earlier + " needs"); break;
+        case TAliasKind::FolderIsFile: problems.push_back(where + "needs a folder that " + earlier + " names as a file"); break;
+        }
+    }
+}
+
+// Control texts: what the runtime's own readers make of PASSWORD.PAK and INFO.PAK.
+
+// Control texts are a few lines; a larger one is not expanded in memory here.
+constexpr int32_t kMaxControlText = 1 << 20;
+
+// The expanded member of a control section, or nothing when it does not expand (the section
+// checks report why).
+std::optional<std::string> ControlText(const std::string& data) {
+    try {
+        TMemoryStream archive(data);
+        TStringList members;
+        TArchive reader;
+        reader.ListArchiveStream(archive, members);
+        if (members.Count() != 1) return std::nullopt;
+        const auto* info = static_cast<const TArchiveMemberInfo*>(members.Objects(0));
+        if (info->Locked || info->ExpandedSize < 0 || info->ExpandedSize > kMaxControlText) return std::nullopt;
+        archive.Seek(info->HeaderOffset + 25 + static_cast<int64_t>(members[0].size()), os::SeekOrigin::Begin);
+        TMemoryStream expanded;
+        reader.ExpandMember(expanded, archive, info->StoredSize, info->ExpandedSize, info->Checksum, info->Method,
+                            data.substr(5, 3), false);
+        return expanded.Data();
+    } catch (const Exception&) {
+        return std::nullopt;
+    }
+}
+
+std::string CutAt(const std::string& text, const TTextReader& reader) {
+    return "a Ctrl+Z (0x1A) on line " + std::to_string(LineNumberAt(text, reader.Position())) +
+           " ends the file there for the runtime's reader";
+}
+
+void CheckPasswordText(const std::string& text, const std::vector<std::string>& sectionNames, const std::string& where,
+                       std::vector<std::string>& problems) {
+    TTextReader reader(text);
+    std::string packagePassword;
+    TStringList files, passwords;
+    ReadPasswordFile(reader, packagePassword, files, passwords);
+    if (reader.Position() < reader.Size()) {
+        problems.push_back(where + CutAt(text, reader) +
+                           ": the passwords from there on are never read, and files they protect extract without one");
+        return;
+    }
+    std::vector<TFilePassword> pairs;
+    for (int i = 0; i < files.Count(); ++i) pairs.push_back({files[i], passwords[i]});
+    std::string again;
+    try {
+        again = PasswordText(packagePassword, pairs);
+    } catch (const EControlTextError&) {
+    }
+    if (again != text) {
+        // The line whose bytes the reader took differently is the one the first difference ends.
+        size_t same = 0;
+        while (same < text.size() && same < again.size() && text[same] == again[same]) ++same;
+        problems.push_back(where + "does not read back as written: the runtime reads line " +
+                           std::to_string(LineNumberAt(text, same == 0 ? 0 : same - 1)) + " differently");
+    }
+    std::set<std::string> sections;  // as the runtime looks a protected file up: ASCII letters in any case
+    for (const std::string& name : sectionNames) sections.insert(UpperCaseAscii(name));
+    for (int i = 0; i < files.Count(); ++i) {
+        if (!sections.count(UpperCaseAscii(files[i])))
+            problems.push_back(where + "protects \"" + PrintableText(files[i]) + "\", which is no section of the package");
+    }
+}
+
+void CheckSettingsText(const std::string& text, const std::string& where, std::vector<std::string>& problems) {
+    TTextReader reader(text);
+    try {
+        ReadSettingsRecords(reader);
+    } catch (const EInOutError& e) {
+        problems.push_back(where + "line " + std::to_string(LineNumberAt(text, reader.Position())) +
+                           " is not a number where the runtime reads one (" + e.Message() +
+                           "); it stops loading the settings there");
+        return;
+    }
+    if (reader.Position() < reader.Size())
+        problems.push_back(where + CutAt(text, reader) + ": the settings from there on are never read");
+}
+
+// Both control texts, after every section has been looked at.
+void CheckControlTexts(const TSectionImage& image, std::vector<std::string>& problems) {
+    std::vector<std::string> names;
+    for (int32_t n = 1; n <= image.SectionCount(); ++n) names.push_back(image.SectionName(n));
+    for (int32_t n = 1; n <= image.SectionCount(); ++n) {
+        const std::string& name = names[n - 1];
+        const bool passwords = name == package::kPasswordSection;
+        if (!passwords && name != package::kInfoSection) continue;
+        const std::optional<std::string> text = ControlText(image.ReadSection(name));
+        if (!text) continue;
+        const std::string where = "section " + std::to_string(n) + " \"" + name + "\": ";
+        if (passwords) CheckPasswordText(*text, names, where, problems);
+        else CheckSettingsText(*text, where, problems);
+    }
+}
+
 }  // namespace
 
-// Every section must read back, list one member and expand (streamed, nothing kept) with a good
-// checksum, and every package path must stay below the package root.
+// Every section must read back, list one member and expand (streamed, nothing kept) with a
+// good checksum, every package path must name the file the runtime writes, and the control texts
+// must read back as written.
 std::vector<std::string> VerifyPackage(const std::string& bytes) {
     std::vector<std::string> problems;
     if (bytes.size() < 3 || bytes[2] != '\0') problems.push_back("not branded: the byte at offset 2 is not 0");
     TSectionImage image(bytes);
     const int32_t count = image.SectionCount();
+    std::vector<std::pair<std::string, std::string>> fileSections;  // name and where, for aliases
     for (int32_t n = 1; n <= count; ++n) {
         const std::string name = image.SectionName(n);
-        const std::string where = "section " + std::to_string(n) + " \"" + name + "\": ";
+        const std::string where = "section " + std::to_string(n) + " \"" + PrintableText(name) + "\": ";
         const std::string data = image.ReadSection(name);
         if (data.empty()) {
             problems.push_back(where + "does not read back (no end marker, empty, or cut off by another section)");
             continue;
         }
-        const bool isFile = name.find("<root>") != std::string::npos;
-        if (isFile && !MapsInsideDestination(name)) problems.push_back(where + "package path leaves the package root");
+        const bool isFile = ContainsRoot(name);
+        if (isFile) CheckSectionPath(name, where, problems);
+        if (isFile && MapsInsideDestination(name)) fileSections.push_back({name, where});
         if (!isFile && !package::IsControlSectionName(name))
             problems.push_back(where + "neither a control section nor below <root>");
         try {
@@ -58,9 +192,9 @@ std::vector<std::string> VerifyPackage(const std::string& bytes) {
             const std::string member = members[0];
             const std::string expected = FilePart(name);
             if (isFile && member != expected)
-                problems.push_back(where + "member \"" + member + "\" is not named like the file");
-            if (!isFile && (!IsSafeRelativePath(member) || member.find_first_of("\\/") != std::string::npos))
-                problems.push_back(where + "member name \"" + member + "\" is not a plain file name");
+                problems.push_back(where + "member \"" + PrintableText(member) + "\" is not named like the file");
+            if (!isFile && !IsSafeFileName(member))
+                problems.push_back(where + "member name \"" + PrintableText(member) + "\" is not a plain file name");
             if (data.size() < archive_format::kArchiveHeaderSize || data.compare(0, sizeof archive_format::kMagic, archive_format::kMagic, sizeof archive_format::kMagic) != 0)
                 throw EInvalidHeader("Can't recognize compressed file header");
             if (static_cast<uint8_t>(data[12]) != archive_format::kSingleArchiveType)
@@ -85,6 +219,8 @@ std::vector<std::string> VerifyPackage(const std::string& bytes) {
             problems.push_back(where + e.ClassName() + ": " + e.Message());
         }
     }
+    CheckPathAliases(fileSections, problems);
+    CheckControlTexts(image, problems);
     return problems;
 }
 

@@ -27,9 +27,7 @@ int MemberForSection(const std::string& sectionName, const TStringList& members)
     case TSectionPlace::ProgramFolder: {
         // The end of the run reads the list back under the first member's name.
         if (members.Count() == 0) return -1;
-        const std::string& name = members[0];
-        bool plain = IsSafeRelativePath(name) && name.find_first_of("\\/") == std::string::npos;
-        return plain ? 0 : -1;
+        return IsSafeFileName(members[0]) ? 0 : -1;
     }
     case TSectionPlace::Refused:
         break;

@@ -1,27 +1,20 @@
 #include "paths/Dirs.h"
 
 #include "platform/Os.h"
+#include "platform/StringList.h"
 
 namespace {
-
-char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool MatchesIgnoringCase(const std::string& text, size_t at, const std::string& pattern) {
-    if (text.size() - at < pattern.size()) return false;
-    for (size_t i = 0; i < pattern.size(); ++i) {
-        if (UpperAscii(text[at + i]) != UpperAscii(pattern[i])) return false;
-    }
-    return true;
-}
 
 // Left-to-right, non-overlapping; replaced text is not searched again.
 std::string ReplaceAllIgnoringCase(const std::string& text, const std::string& pattern,
                                    const std::string& replacement) {
+    const std::string upperText = UpperCaseAscii(text);
+    const std::string upperPattern = UpperCaseAscii(pattern);
     std::string result;
     result.reserve(text.size());
     size_t i = 0;
     while (i < text.size()) {
-        if (MatchesIgnoringCase(text, i, pattern)) {
+        if (upperText.compare(i, upperPattern.size(), upperPattern) == 0) {
             result += replacement;
             i += pattern.size();
         } else {

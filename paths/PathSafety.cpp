@@ -7,12 +7,6 @@ namespace {
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
-// The system drops trailing dots and spaces from a name before it opens it.
-std::string WithoutTrailingDotsAndSpaces(std::string text) {
-    while (!text.empty() && (text.back() == '.' || text.back() == ' ')) text.pop_back();
-    return text;
-}
-
 bool IsDeviceDigit(char c) {
     const auto u = static_cast<unsigned char>(c);
     return (c >= '1' && c <= '9') || u == 0xB9 || u == 0xB2 || u == 0xB3;  // 1-9 and the superscripts
@@ -24,6 +18,11 @@ bool IsSafeComponent(const std::string& component) {
 }
 
 }  // namespace
+
+std::string WithoutTrailingDotsAndSpaces(std::string name) {
+    while (!name.empty() && (name.back() == '.' || name.back() == ' ')) name.pop_back();
+    return name;
+}
 
 bool IsReservedDeviceName(const std::string& component) {
     // The device is named by what comes before the first dot, trailing spaces ignored.
@@ -56,4 +55,8 @@ bool MapsInsideDestination(const std::string& sectionName) {
     const std::string below = sectionName.substr(prefix.size());
     if (UpperCaseAscii(below).find(UpperCaseAscii(kRootPlaceholder)) != std::string::npos) return false;
     return IsSafeRelativePath(below);
+}
+
+bool IsSafeFileName(const std::string& name) {
+    return IsSafeRelativePath(name) && name.find_first_of("\\/") == std::string::npos;
 }

@@ -9,12 +9,27 @@
 // with or without an extension, and with trailing dots or spaces.
 bool IsReservedDeviceName(const std::string& component);
 
+// A name as the system opens it: without its trailing dots and spaces.
+std::string WithoutTrailingDotsAndSpaces(std::string name);
+
 // True when `path`, taken relative to a folder, names a file inside that folder: not empty,
 // no leading separator, no colon (drive or stream), and no component that is only dots and
 // spaces (such as ".."), that is empty at the end, or that is a device name. Both "\" and "/"
 // separate components, as they do for the system's file calls.
 bool IsSafeRelativePath(const std::string& path);
 
+// True when `name` names a file right inside the folder it is put under: a safe relative
+// path without any separator.
+bool IsSafeFileName(const std::string& name);
+
 // True when a package file section's name maps to a file below the destination: "<root>\"
 // (placeholder in any letter case) followed by a safe relative path without another placeholder.
 bool MapsInsideDestination(const std::string& sectionName);
+
+// Why a package path (below "<root>\", backslash separated, as the builder stores it) would
+// not be written as the file it names, or empty when it would: a path that leaves the root or
+// names a device, that holds the placeholder, a control byte, "/", or one of * ? " | < >
+// (which the system refuses in names), or whose name ends with a dot or a space (which the
+// system drops, so that the file gets another name). Every path it accepts maps inside the
+// destination.
+std::string PackagePathProblem(const std::string& path);

@@ -12,7 +12,7 @@
 #include "platform/shell/FastShellLink.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Form.h"
-#include "window/PackageSettings.h"
+#include "package/PackageSettings.h"
 #include "window/TempFiles.h"
 
 class THtmlView;

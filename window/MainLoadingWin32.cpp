@@ -6,7 +6,7 @@
 #include "platform/ui/Application.h"
 #include "window/ControlMember.h"
 #include "window/Main.h"
-#include "window/PasswordFile.h"
+#include "package/PasswordFile.h"
 #include "window/TempFiles.h"
 
 using ui::Application;

@@ -11,11 +11,6 @@ std::string NewTempFileName() {
     return name;
 }
 
-bool IsPlainFileName(const std::string& name) {
-    if (name.empty() || name == "." || name == "..") return false;
-    return name.find_first_of("\\/:") == std::string::npos;
-}
-
 std::string TTempFiles::Make(const std::string& suffix) {
     if (suffix.empty()) {
         paths_.push_back(NewTempFileName());

@@ -9,9 +9,6 @@ std::string TempFolder();
 // Makes a new, empty, uniquely named file "abc....tmp" in TempFolder and returns its full
 // path; raises Exception "GetTempFileName API failed." + the system's reason otherwise.
 std::string NewTempFileName();
-// A plain file name: no folder part, no drive, not "." or "..", not empty.
-bool IsPlainFileName(const std::string& name);
-
 // Files made in TempFolder for views that can only read from a file. Every name is of our
 // own making and new, so no file that stood in the folder is ever written over or deleted;
 // whatever is still there goes when the owner does, on every way out.

@@ -3,13 +3,15 @@
 #include <filesystem>
 #include <fstream>
 
+#include <sys/stat.h>
+
 #include "archive/Archive.h"
 #include "builder/PackageBuilder.h"
 #include "payload/ExeMod.h"
 #include "platform/Stream.h"
-#include "window/PackageSettings.h"
-#include "window/PasswordFile.h"
-#include "window/TextReader.h"
+#include "package/PackageSettings.h"
+#include "package/PasswordFile.h"
+#include "package/TextReader.h"
 
 namespace fs = std::filesystem;
 
@@ -95,7 +97,7 @@ TEST(PackageBuilder, ScrambleIsItsOwnInverseAndRefusesLineBreaks) {
     EXPECT_EQ(Scramble("abc"), std::string("\x60\x60\x60", 3));
     EXPECT_EQ(Scramble(Scramble("secret")), "secret");
     // 'l' (0x6C) XOR 6... find a byte that turns into LF: '\x0B' XOR 1 = '\n'.
-    EXPECT_THROW(PasswordText("\x0B", {}), EBuildError);
+    EXPECT_THROW(PasswordText("\x0B", {}), EControlTextError);
     EXPECT_EQ(PasswordText("", {{"<root>\\a.txt", "ab"}}), "\r\n<root>\\a.txt\r\n\x60\x60\r\n");
 }
 
@@ -200,4 +202,76 @@ TEST(PackageBuilder, TheRuntimeReadsEverySettingAndPasswordAsDescribed) {
     EXPECT_EQ(files[1], "<root>\\b.txt");
     EXPECT_EQ(filePasswords[0], "one");
     EXPECT_EQ(filePasswords[1], longPassword);
+}
+
+namespace {
+
+// A password whose 35th character scrambles to Ctrl+Z ('9' XOR 35 = 0x1A).
+const std::string kCutPassword = std::string(34, 'p') + "9";
+
+}  // namespace
+
+TEST(PackageBuilder, RefusesWhatTheRuntimeWouldRefuseOrMisplaceNamingFileAndLine) {
+    TempTree tree;
+    tree.Write("a.txt", "a");
+    tree.Write("dir/\xE9.txt", "e");
+    tree.Write("dir/\xC9.txt", "E");
+    tree.Write("odd/x*y.txt", "star");
+    ASSERT_EQ(::mkfifo((tree.root / "fifo").c_str(), 0600), 0);
+    const struct {
+        std::string text;
+        const char* message;  // the whole message begins with it
+    } cases[] = {
+        {"[file]\npath = a<root>\\b.txt\nsource = a.txt\n", "b.pkg:1: package path 'a<root>\\b.txt' holds the placeholder <root>"},
+        {"[file]\npath = <ROOT>\\b.txt\nsource = a.txt\n", "b.pkg:1: package path '<ROOT>\\b.txt' holds the placeholder <root>"},
+        {"[file]\npath = what?.txt\nsource = a.txt\n", "b.pkg:1: package path 'what?.txt' holds one of * ? \" | < >"},
+        {"[file]\npath = a|b\nsource = a.txt\n", "b.pkg:1: package path 'a|b' holds one of * ? \" | < >"},
+        {"[file]\npath = a\x1B[2J\nsource = a.txt\n", "b.pkg:1: package path 'a\\x1B[2J' holds a control byte"},
+        {"[file]\npath = x.txt.\nsource = a.txt\n", "b.pkg:1: package path 'x.txt.' has a name ending with a dot or a space"},
+        {"[file]\npath = docs \\x.txt\nsource = a.txt\n", "b.pkg:1: package path 'docs \\x.txt' has a name ending with a dot"},
+        {"[file]\npath = \xC9.txt\nsource = a.txt\n\n[file]\npath = \xE9.txt\nsource = a.txt\n",
+         "b.pkg:5: package path '\\xE9.txt' is one file with '\\xC9.txt' (given at b.pkg:1)"},
+        {"[file]\npath = \xC3\xA9.txt\nsource = a.txt\n\n[file]\npath = \xC3\x89.txt\nsource = a.txt\n",
+         "b.pkg:1: package path '\xC3\xA9.txt' is one file with '\xC3\x89.txt' (given at b.pkg:5)"},
+        {"[folder]\npath = d\nsource = dir\n", "b.pkg:1: package path 'd\\\\xE9.txt' is one file with 'd\\\\xC9.txt' (given at b.pkg:1)"},
+        {"[file]\npath = a\nsource = a.txt\n[file]\npath = a\\b.txt\nsource = a.txt\n",
+         "b.pkg:4: package path 'a\\b.txt' lies below the file 'a' (given at b.pkg:1)"},
+        {"[file]\npath = A\\b.txt\nsource = a.txt\n[file]\npath = a\nsource = a.txt\n",
+         "b.pkg:4: package path 'a' is also the folder of 'A\\b.txt' (given at b.pkg:1)"},
+        {"[folder]\nsource = odd\n", "b.pkg:1: package path 'x*y.txt' holds one of * ? \" | < >"},
+        {"[file]\npath = f\nsource = fifo\n", "b.pkg:1: file 'fifo' is not a regular file"},
+        {"[folder]\npath = all\nsource = .\n", "b.pkg:1: file 'all\\fifo' is not a regular file"},
+        {"[file]\npath = n\nsource = /dev/null\n", "b.pkg:1: file '/dev/null' is not a regular file"},
+        {"[package]\ndocument = fifo\n", "b.pkg: document 'fifo' is not a regular file"},
+        {"[package]\ntitle = a\x1A" "b\n", "b.pkg:2: 'title' must be one line without a Ctrl+Z (0x1A) byte"},
+        {"[package]\nextract-caption = \x1A\n", "b.pkg:2: 'extract-caption' must be one line without a Ctrl+Z (0x1A) byte"},
+        {"[package]\npassword = " + kCutPassword + "\n", "b.pkg:2: this password cannot be stored: scrambled, it holds"},
+        {"[file]\npath = a.txt\nsource = a.txt\npassword = " + kCutPassword + "\n",
+         "b.pkg:4: this password cannot be stored: scrambled, it holds a line break or a Ctrl+Z (0x1A)"},
+        {"[folder]\nsource = dir\npassword = \x0B\n", "b.pkg:3: this password cannot be stored"},
+    };
+    for (const auto& c : cases) {
+        try {
+            BuildPackage(ParseDescription(c.text, "b.pkg"), tree.root.string(), kRuntime);
+            ADD_FAILURE() << "accepted: " << c.text;
+        } catch (const EBuildError& e) {
+            EXPECT_EQ(e.Message().rfind(c.message, 0), 0u) << c.text << "\n  gave: " << e.Message();
+        }
+    }
+}
+
+TEST(PackageBuilder, ALongPasswordThatDoesNotScrambleToCtrlZIsKept) {
+    TempTree tree;
+    tree.Write("a.txt", "a");
+    const std::string password = std::string(34, 'p') + "8" + std::string(30, 'q');
+    PackageDescription d = ParseDescription("[package]\npassword = " + password + "\n[file]\npath = a.txt\nsource = a.txt\n"
+                                            "password = " + password + "\n", "k.pkg");
+    TSectionImage image(BuildPackage(d, tree.root.string(), kRuntime));
+    TTextReader reader(MemberOf(image, "PASSWORD.PAK"));
+    std::string package;
+    TStringList files, passwords;
+    ReadPasswordFile(reader, package, files, passwords);
+    EXPECT_EQ(package, password);
+    ASSERT_EQ(files.Count(), 1);
+    EXPECT_EQ(passwords[0], password);
 }

@@ -2,6 +2,9 @@
 
 #include "builder/ArchiveWriter.h"
 #include "builder/PackageVerifier.h"
+#include "package/PackageSettings.h"
+#include "package/PasswordFile.h"
+#include "package/Unscramble.h"
 
 namespace {
 
@@ -58,5 +61,76 @@ TEST(PackageVerifier, ReportsEachKindOfDamage) {
         std::vector<std::string> problems = VerifyPackage(c.package);
         ASSERT_FALSE(problems.empty()) << c.what;
         EXPECT_NE(problems[0].find(c.expected), std::string::npos) << c.what << ": " << problems[0];
+    }
+}
+
+namespace {
+
+std::string FileSection(const std::string& path) {
+    const size_t cut = path.find_last_of('\\');
+    return Section("<root>\\" + path, Archive(cut == std::string::npos ? path : path.substr(cut + 1), "x"));
+}
+
+std::string Info(const std::string& text) { return Section("INFO.PAK", Archive("info.txt", text)); }
+std::string Passwords(const std::string& text) { return Section("PASSWORD.PAK", Archive("password.txt", text)); }
+
+TSettingsRecord Settings(const std::string& title) {
+    TSettingsRecord record;
+    record.title = title;
+    record.windowWidth = 604;
+    return record;
+}
+
+// A password whose 35th character scrambles to Ctrl+Z ('9' XOR 35 = 0x1A).
+const std::string kCutPassword = std::string(34, 'p') + "9";
+
+}  // namespace
+
+TEST(PackageVerifier, ReportsWhatTheRuntimeWouldRefuseMisplaceOrCut) {
+    const std::string goodInfo = Info(SettingsText(Settings("T")));
+    const struct {
+        const char* what;
+        std::string package;
+        const char* expected;  // a part of one of the problems; empty: no problem
+    } cases[] = {
+        {"clean, with passwords", kImage + Passwords(PasswordText("pw", {{"<root>\\a.txt", "x"}})) + goodInfo +
+                                      FileSection("a.txt"), ""},
+        {"trailing dot", kImage + FileSection("x.txt."), "ending with a dot or a space"},
+        {"reserved character", kImage + FileSection("a?.txt"), "* ? \" | < >"},
+        {"control byte", kImage + FileSection("a\x1B.txt"), "section 1 \"<root>\\a\\x1B.txt\": package path holds a control byte"},
+        {"same file, ASCII case", kImage + FileSection("A.TXT") + FileSection("a.txt"),
+         "section 2 \"<root>\\a.txt\": the system takes it for the same file as section 1 \"<root>\\A.TXT\""},
+        {"same file, Windows-1252 case", kImage + FileSection("\xC9.txt") + FileSection("\xE9.txt"), "the same file as"},
+        {"a folder that is a file", kImage + FileSection("a") + FileSection("a\\b.txt"),
+         "section 2 \"<root>\\a\\b.txt\": needs a folder that section 1 \"<root>\\a\" names as a file"},
+        {"a file that is a folder", kImage + FileSection("a\\b.txt") + FileSection("A"), "names a folder that section 1"},
+        {"title cut by Ctrl+Z", kImage + Info("T\x1A" + SettingsText(Settings("")).substr(2)),
+         "section 1 \"INFO.PAK\": a Ctrl+Z (0x1A) on line 1 ends the file there"},
+        {"caption cut by Ctrl+Z", kImage + Info(SettingsText(Settings("T")).substr(0, 40) + "\x1A" + "\r\n0\r\n"),
+         "the settings from there on are never read"},
+        {"settings not a number", kImage + Info("T\r\n\r\n\r\n\r\n\r\n0\r\nq\r\n"),
+         "section 1 \"INFO.PAK\": line 7 is not a number where the runtime reads one"},
+        {"package password cut by Ctrl+Z",
+         kImage + Passwords(Scramble(kCutPassword) + "\r\n<root>\\a.txt\r\n" + Scramble("x") + "\r\n") + FileSection("a.txt"),
+         "section 1 \"PASSWORD.PAK\": a Ctrl+Z (0x1A) on line 1 ends the file there for the runtime's reader: the "
+         "passwords from there on are never read"},
+        {"file password cut by Ctrl+Z",
+         kImage + Passwords("\r\n<root>\\a.txt\r\n" + Scramble(kCutPassword + "x") + "\r\n<root>\\b.txt\r\n" +
+                            Scramble("y") + "\r\n") + FileSection("a.txt") + FileSection("b.txt"),
+         "on line 3 ends the file there"},
+        {"password split by a line break", kImage + Passwords("\r\n<root>\\a.txt\r\nab\rcd\r\n") + FileSection("a.txt"),
+         "does not read back as written: the runtime reads line 3 differently"},
+        {"password for no section", kImage + Passwords("\r\n<root>\\gone.txt\r\nx\r\n") + FileSection("a.txt"),
+         "protects \"<root>\\gone.txt\", which is no section of the package"},
+    };
+    for (const auto& c : cases) {
+        const std::vector<std::string> problems = VerifyPackage(c.package);
+        if (*c.expected == '\0') {
+            EXPECT_TRUE(problems.empty()) << c.what << ": " << (problems.empty() ? "" : problems[0]);
+            continue;
+        }
+        bool found = false;
+        for (const std::string& problem : problems) found = found || problem.find(c.expected) != std::string::npos;
+        EXPECT_TRUE(found) << c.what << ": " << (problems.empty() ? "no problem" : problems[0]);
     }
 }

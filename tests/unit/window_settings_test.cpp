@@ -4,14 +4,15 @@
 
 #include <vector>
 
+#include "paths/PathSafety.h"
 #include "platform/Exceptions.h"
 #include "platform/Os.h"
-#include "window/PackageSettings.h"
-#include "window/PasswordFile.h"
+#include "package/PackageSettings.h"
+#include "package/PasswordFile.h"
 #include "window/SalesLink.h"
 #include "window/TempFiles.h"
-#include "window/TextReader.h"
-#include "window/Unscramble.h"
+#include "package/TextReader.h"
+#include "package/Unscramble.h"
 
 namespace {
 
@@ -170,9 +171,9 @@ TEST(TempFiles, NewTempFileNameMakesAnEmptyFile) {
 }
 
 TEST(TempFiles, MemberNamesMustStayInTheTemporaryFolder) {
-    for (const char* good : {"info.txt", "readme", "a..b.txt", ".hidden"}) EXPECT_TRUE(IsPlainFileName(good)) << good;
+    for (const char* good : {"info.txt", "readme", "a..b.txt", ".hidden"}) EXPECT_TRUE(IsSafeFileName(good)) << good;
     for (const char* bad : {"", ".", "..", "..\\evil.txt", "sub\\a.txt", "C:evil.txt", "c:\\x.txt", "\\x.txt", "a/b"})
-        EXPECT_FALSE(IsPlainFileName(bad)) << bad;
+        EXPECT_FALSE(IsSafeFileName(bad)) << bad;
 }
 
 TEST(SalesLink, AffiliateIdIsEncoded) {

@@ -1,6 +1,6 @@
-#include "window/PasswordFile.h"
+#include "package/PasswordFile.h"
 
-#include "window/Unscramble.h"
+#include "package/Unscramble.h"
 
 void ReadPasswordFile(TTextReader& reader, std::string& packagePassword, TStringList& protectedFiles,
                       TStringList& filePasswords) {

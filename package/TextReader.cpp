@@ -1,4 +1,4 @@
-#include "window/TextReader.h"
+#include "package/TextReader.h"
 
 #include "platform/Exceptions.h"
 #include "platform/Stream.h"
@@ -86,4 +86,17 @@ int32_t TTextReader::ReadIntegerLine() {
     }
     ReadLine();  // the rest of the line is not looked at
     return value;
+}
+
+bool ReadsBackAsLine(const std::string& text) {
+    TTextReader reader(text + "\r\n");
+    return reader.ReadLine() == text && reader.Position() == reader.Size();
+}
+
+int LineNumberAt(const std::string& content, size_t position) {
+    int line = 1;
+    for (size_t i = 0; i < position && i < content.size(); ++i) {
+        if (content[i] == '\n' || (content[i] == '\r' && (i + 1 >= content.size() || content[i + 1] != '\n'))) ++line;
+    }
+    return line;
 }

@@ -1,4 +1,4 @@
-#include "window/Unscramble.h"
+#include "package/Unscramble.h"
 
 #include <cstdint>
 

@@ -1,0 +1,69 @@
+// Any bytes read as a settings file and as a password list without fault; whatever the
+// runtime's readers make of them, the builder's writers write so that the readers read it back
+// the same; and every package path the builder's rule accepts maps inside the destination.
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "package/PackageSettings.h"
+#include "package/PasswordFile.h"
+#include "paths/PathAliases.h"
+#include "paths/PathSafety.h"
+
+static void Check(bool condition) {
+    if (!condition) std::abort();
+}
+
+static void Settings(const std::string& input) {
+    TTextReader reader(input);
+    std::vector<TSettingsRecord> records;
+    try {
+        records = ReadSettingsRecords(reader);
+    } catch (const EInOutError&) {
+        return;
+    }
+    Check(reader.Position() <= reader.Size());
+    for (const TSettingsRecord& record : records) {
+        TTextReader again(SettingsText(record));  // texts came from lines: the writer takes them
+        const std::vector<TSettingsRecord> read = ReadSettingsRecords(again);
+        Check(read.size() == 1 && read[0] == record);
+    }
+}
+
+static void Passwords(const std::string& input) {
+    TTextReader reader(input);
+    std::string package;
+    TStringList files, passwords;
+    ReadPasswordFile(reader, package, files, passwords);
+    std::vector<TFilePassword> pairs;
+    for (int i = 0; i < files.Count(); ++i) pairs.push_back({files[i], passwords[i]});
+    TTextReader again(PasswordText(package, pairs));
+    std::string package2;
+    TStringList files2, passwords2;
+    ReadPasswordFile(again, package2, files2, passwords2);
+    Check(package2 == package && files2.Count() == files.Count());
+    for (int i = 0; i < files.Count(); ++i) Check(files2[i] == files[i] && passwords2[i] == passwords[i]);
+}
+
+static void Paths(const std::string& input) {
+    TPathAliases aliases;
+    size_t start = 0;
+    while (start <= input.size()) {
+        size_t end = input.find('\n', start);
+        if (end == std::string::npos) end = input.size();
+        const std::string path = input.substr(start, end - start);
+        if (PackagePathProblem(path).empty()) {
+            Check(IsSafeRelativePath(path) && MapsInsideDestination("<root>\\" + path));
+            aliases.Add(path);
+        }
+        start = end + 1;
+    }
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string input(reinterpret_cast<const char*>(data), size);
+    Settings(input);
+    Passwords(input);
+    Paths(input);
+    return 0;
+}
