@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 
+#include "extraction/UnattendedHost.h"
 #include "payload/ExeMod.h"
 #include "payload/Relaunch.h"
 #include "platform/Os.h"
@@ -37,15 +38,46 @@ public:
     void SaveImageToFile(const std::string& path) override { ::SaveImageToFile(path); }
     void SaveLoadedImageToFile(const std::string& path) override { SaveBytesToFile(ImageBuffer(), path); }
 
+    // The copy runs with the same switches. The relocated copy (started without a protocol
+    // parameter) is waited for when switches were given, and its exit code becomes this
+    // process's: a deployment script waits for the process it started, and that one must
+    // tell the result. The relay is not waited for: its target deletes it, and cannot
+    // while it runs.
     void Start(const std::string& file, const std::string& parameters) override {
-        ShellExecuteA(nullptr, "open", file.c_str(), parameters.empty() ? nullptr : parameters.c_str(), nullptr,
-                      SW_SHOW);
+        const TUnattended& unattended = Unattended();
+        const std::string switches = SwitchesFor(unattended.Switches);
+        std::string all = parameters;
+        if (!switches.empty()) all += (all.empty() ? "" : " ") + switches;
+        SHELLEXECUTEINFOA info{};
+        info.cbSize = sizeof info;
+        info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;
+        info.lpVerb = "open";
+        info.lpFile = file.c_str();
+        info.lpParameters = all.empty() ? nullptr : all.c_str();
+        info.nShow = SW_SHOW;
+        const bool wait = parameters.empty() && unattended.Any();
+        if (!wait) info.fMask &= ~static_cast<ULONG>(SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI);
+        if (!ShellExecuteExA(&info)) {
+            if (wait) std::exit(static_cast<int>(TExitCode::FilesNotWritten));
+            return;
+        }
+        if (!info.hProcess) return;
+        if (!wait) {
+            CloseHandle(info.hProcess);
+            return;
+        }
+        WaitForSingleObject(info.hProcess, INFINITE);
+        DWORD code = static_cast<DWORD>(TExitCode::FilesNotWritten);
+        GetExitCodeProcess(info.hProcess, &code);
+        CloseHandle(info.hProcess);
+        std::exit(static_cast<int>(code));
     }
     void Terminate() override { Application.Terminate(); }
     uint32_t TickCount() override { return os::TickCount(); }
     void ProcessMessages() override { Application.ProcessMessages(); }
     void Warn(const std::string& text) override {
-        Application.MessageBox(text, "Warning", MB_OK | MB_ICONWARNING);
+        Unattended().LogMessage(text);
+        if (!Unattended().Silent()) Application.MessageBox(text, "Warning", MB_OK | MB_ICONWARNING);
     }
 };
 
@@ -67,7 +99,15 @@ void InitializeExeMod() {
         RunRelaunchProtocol(host);
     } catch (const std::exception& error) {
         // Nothing of the program runs yet that could handle it: report and end.
-        Application.ShowException(error);
+        if (Unattended().Silent()) {
+            Unattended().LogMessage(error.what());
+            try {
+                Unattended().OpenLog();
+            } catch (const std::exception&) {  // nothing left to report it to
+            }
+        } else {
+            Application.ShowException(error);
+        }
         std::exit(1);
     }
 }
