@@ -48,28 +48,23 @@ public:
         const std::string switches = SwitchesFor(unattended.Switches);
         std::string all = parameters;
         if (!switches.empty()) all += (all.empty() ? "" : " ") + switches;
-        SHELLEXECUTEINFOA info{};
-        info.cbSize = sizeof info;
-        info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;
-        info.lpVerb = "open";
-        info.lpFile = file.c_str();
-        info.lpParameters = all.empty() ? nullptr : all.c_str();
-        info.nShow = SW_SHOW;
-        const bool wait = parameters.empty() && unattended.Any();
-        if (!wait) info.fMask &= ~static_cast<ULONG>(SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI);
-        if (!ShellExecuteExA(&info)) {
-            if (wait) std::exit(static_cast<int>(TExitCode::FilesNotWritten));
+        if (parameters.empty() && unattended.Any()) RunAndEndWith(file, all);
+        ShellExecuteA(nullptr, "open", file.c_str(), all.empty() ? nullptr : all.c_str(), nullptr, SW_SHOW);
+    }
+    // Returns only when the copy cannot be started; the program then goes on as without switches.
+    static void RunAndEndWith(const std::string& file, const std::string& parameters) {
+        std::string commandLine = "\"" + file + "\" " + parameters;
+        STARTUPINFOA startup{};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION process{};
+        if (!CreateProcessA(file.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                            &process))
             return;
-        }
-        if (!info.hProcess) return;
-        if (!wait) {
-            CloseHandle(info.hProcess);
-            return;
-        }
-        WaitForSingleObject(info.hProcess, INFINITE);
+        CloseHandle(process.hThread);
+        WaitForSingleObject(process.hProcess, INFINITE);
         DWORD code = static_cast<DWORD>(TExitCode::FilesNotWritten);
-        GetExitCodeProcess(info.hProcess, &code);
-        CloseHandle(info.hProcess);
+        GetExitCodeProcess(process.hProcess, &code);
+        CloseHandle(process.hProcess);
         std::exit(static_cast<int>(code));
     }
     void Terminate() override { Application.Terminate(); }
