@@ -17,7 +17,7 @@
 #pragma once
 #include <string>
 
-#include "extraction/RunAnswers.h"
+#include "extraction/ClashAnswer.h"
 #include "platform/Exceptions.h"
 
 // A switch that is unknown, malformed or given twice; the message says which.

@@ -1,8 +1,8 @@
-// What a name clash does and what became of a package file: shared by the run, the command
-// line that answers its questions in advance, and the log that records the outcome.
+// What became of a package file: shared by the run, the host that answers its questions in
+// advance, and the log that records the outcome.
 #pragma once
+#include "extraction/ClashAnswer.h"
 
-enum class TClashAnswer { Rename, Overwrite, Skip };
 enum class TFileOutcome { Written, Skipped, NotWritten };
 
 // Why a file was skipped by the user's (or the switches') own choice.
