@@ -137,6 +137,13 @@ TCommandLine ParseCommandLine(const std::string& commandLine, bool relayRole) {
     return result;
 }
 
+bool AsksSilence(const std::string& commandLine) {
+    const std::vector<Word> words = SplitWords(commandLine);
+    for (size_t i = 1; i < words.size(); ++i)
+        if (UpperCaseAscii(words[i].text) == "/S") return true;
+    return false;
+}
+
 void MakePathsAbsolute(TCommandLine& commandLine, const std::string& folder) {
     commandLine.Destination = Absolute(commandLine.Destination, folder);
     commandLine.PasswordsFile = Absolute(commandLine.PasswordsFile, folder);

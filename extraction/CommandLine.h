@@ -23,7 +23,6 @@
 // A switch that is unknown, malformed or given twice; the message says which.
 TS_DECLARE_EXCEPTION(EBadCommandLine, Exception);
 
-
 struct TCommandLine {
     bool Silent = false;
     bool HasDestination = false;
@@ -45,6 +44,10 @@ struct TCommandLine {
 // runs as the relay copy, whose first parameter names the file to rewrite whatever it looks
 // like. Raises EBadCommandLine.
 TCommandLine ParseCommandLine(const std::string& commandLine, bool relayRole);
+
+// Whether the line holds /S, read word by word even when the line as a whole is bad: a silent
+// start shows no box for a bad command line either.
+bool AsksSilence(const std::string& commandLine);
 
 // Relative file and folder names made full against `folder` (the folder the program was
 // started in), so that a copy started elsewhere finds the same files.

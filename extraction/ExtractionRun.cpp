@@ -105,6 +105,7 @@ TExitCode TExtractionRun::Execute() {
             }
         } catch (const std::exception& failure) {
             notWritten_.push_back({name, ReasonFor(failure)});
+            host_.FileDone(TFileOutcome::NotWritten, MapRoot(name, destFolder_), notWritten_.back().Reason);
         }
     }
     host_.EndProgress();
@@ -150,7 +151,10 @@ bool TExtractionRun::ConfirmFilePassword(const std::string& name) {
     const int index = FindProtectedFile(package_.ProtectedFiles, name);
     if (index < 0) return true;
     host_.ShowFile(FilePart(name));
-    return host_.AskFilePassword(package_.FilePasswords[index], MapRoot(name, destFolder_));
+    const std::string path = MapRoot(name, destFolder_);
+    if (host_.AskFilePassword(package_.FilePasswords[index], path)) return true;
+    host_.FileDone(TFileOutcome::Skipped, path, skip_reason::kNoPassword);
+    return false;
 }
 
 void TExtractionRun::WriteSection(const std::string& name) {
@@ -198,6 +202,7 @@ bool TExtractionRun::SettleClash(const std::string& path, const std::string& mem
     case TClashAnswer::Skip:
         break;
     }
+    host_.FileDone(TFileOutcome::Skipped, path, skip_reason::kFileThere);
     return false;
 }
 
@@ -211,6 +216,7 @@ void TExtractionRun::WriteFile(TStream& section, const std::string& member, cons
     archive_.ExpandArchiveStream(section, &only);
     if (only.Count() == 0) throw EFileNotWritten(reason::kDamaged);
     leftover.Keep();
+    host_.FileDone(TFileOutcome::Written, path, "");
 }
 
 void TExtractionRun::MakeShortcuts() {
@@ -220,6 +226,7 @@ void TExtractionRun::MakeShortcuts() {
             if (!IsNotWritten(record.Target)) host_.MakeShortcut(record, destFolder_);
     } catch (const std::exception& failure) {
         notWritten_.push_back({kShortcutSectionName, ReasonFor(failure)});
+        host_.FileDone(TFileOutcome::NotWritten, MapRoot(kShortcutSectionName, destFolder_), notWritten_.back().Reason);
     }
 }
 

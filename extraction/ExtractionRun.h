@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-#include "extraction/ClashAnswer.h"
+#include "extraction/RunAnswers.h"
 #include "package/ShortcutList.h"
 #include "platform/StringList.h"
 #include "window/ExitCode.h"
@@ -89,6 +89,10 @@ public:
     virtual void Run(const std::string& command) = 0;
     // The end of the run that ends the program.
     virtual void Close() = 0;
+
+    // What became of one package file, at its destination path; `reason` is empty for a
+    // written file. For a log: the run itself does not depend on it.
+    virtual void FileDone(TFileOutcome, const std::string& /*destinationPath*/, const std::string& /*reason*/) {}
 };
 
 // Runs the whole extraction; the result is what the process should end with (Success, Cancelled,

@@ -14,6 +14,7 @@
 #include "extraction/Password.h"
 #include "extraction/Proceed.h"
 #include "extraction/Shortcuts.h"
+#include "extraction/UnattendedHost.h"
 #include "payload/ExeMod.h"
 #include "platform/Os.h"
 #include "platform/ui/Application.h"
@@ -165,8 +166,12 @@ void TMainForm::btnExtractClick() {
     if (ExtractionRefused) return;
     const TRunPackage package = PackageOf(*this);
     TWindowHost host(*this);
-    ExitCode = RunExtraction(host, package);
+    ExitCode = Unattended().Any() ? RunUnattended(host, package, Unattended()) : RunExtraction(host, package);
 }
+
+TExitCode ExtractSilently(TMainForm& form, const TRunPackage& package);
+
+TExitCode TMainForm::ExtractSilently() { return ::ExtractSilently(*this, PackageOf(*this)); }
 
 // Also called by the expansions at start-up, before any run has a progress dialog.
 void TMainForm::FileArchiveShowProgress(int32_t& percentageDone) {

@@ -11,9 +11,8 @@
 #include <functional>
 #include <string>
 
+#include "extraction/RunAnswers.h"
 #include "platform/Os.h"
-
-enum class TFileOutcome { Written, Skipped, NotWritten };
 
 // Text in the system's 8-bit code page made UTF-8; the portable default reads Windows-1252
 // (bytes it leaves undefined stand for the code points of the same value).

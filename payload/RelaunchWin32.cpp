@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 
+#include "extraction/UnattendedHost.h"
 #include "payload/ExeMod.h"
 #include "payload/Relaunch.h"
 #include "platform/Os.h"
@@ -37,15 +38,41 @@ public:
     void SaveImageToFile(const std::string& path) override { ::SaveImageToFile(path); }
     void SaveLoadedImageToFile(const std::string& path) override { SaveBytesToFile(ImageBuffer(), path); }
 
+    // The copy runs with the same switches. The relocated copy (started without a protocol
+    // parameter) is waited for when switches were given, and its exit code becomes this
+    // process's: a deployment script waits for the process it started, and that one must
+    // tell the result. The relay is not waited for: its target deletes it, and cannot
+    // while it runs.
     void Start(const std::string& file, const std::string& parameters) override {
-        ShellExecuteA(nullptr, "open", file.c_str(), parameters.empty() ? nullptr : parameters.c_str(), nullptr,
-                      SW_SHOW);
+        const TUnattended& unattended = Unattended();
+        const std::string switches = SwitchesFor(unattended.Switches);
+        std::string all = parameters;
+        if (!switches.empty()) all += (all.empty() ? "" : " ") + switches;
+        if (parameters.empty() && unattended.Any()) RunAndEndWith(file, all);
+        ShellExecuteA(nullptr, "open", file.c_str(), all.empty() ? nullptr : all.c_str(), nullptr, SW_SHOW);
+    }
+    // Returns only when the copy cannot be started; the program then goes on as without switches.
+    static void RunAndEndWith(const std::string& file, const std::string& parameters) {
+        std::string commandLine = "\"" + file + "\" " + parameters;
+        STARTUPINFOA startup{};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION process{};
+        if (!CreateProcessA(file.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                            &process))
+            return;
+        CloseHandle(process.hThread);
+        WaitForSingleObject(process.hProcess, INFINITE);
+        DWORD code = static_cast<DWORD>(TExitCode::FilesNotWritten);
+        GetExitCodeProcess(process.hProcess, &code);
+        CloseHandle(process.hProcess);
+        std::exit(static_cast<int>(code));
     }
     void Terminate() override { Application.Terminate(); }
     uint32_t TickCount() override { return os::TickCount(); }
     void ProcessMessages() override { Application.ProcessMessages(); }
     void Warn(const std::string& text) override {
-        Application.MessageBox(text, "Warning", MB_OK | MB_ICONWARNING);
+        Unattended().LogMessage(text);
+        if (!Unattended().Silent()) Application.MessageBox(text, "Warning", MB_OK | MB_ICONWARNING);
     }
 };
 
@@ -67,7 +94,15 @@ void InitializeExeMod() {
         RunRelaunchProtocol(host);
     } catch (const std::exception& error) {
         // Nothing of the program runs yet that could handle it: report and end.
-        Application.ShowException(error);
+        if (Unattended().Silent()) {
+            Unattended().LogMessage(error.what());
+            try {
+                Unattended().OpenLog();
+            } catch (const std::exception&) {  // nothing left to report it to
+            }
+        } else {
+            Application.ShowException(error);
+        }
         std::exit(1);
     }
 }

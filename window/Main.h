@@ -74,6 +74,8 @@ public:
     void btnCloseClick();
     void btnHelpClick() {}
     void btnExtractClick();  // the extraction run
+    // The extraction run of a silent start (/S), the window never shown; the exit code.
+    TExitCode ExtractSilently();
     void Label1Click();
     void Label1MouseEnter();
     void Label1MouseLeave();

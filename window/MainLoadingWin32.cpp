@@ -1,4 +1,5 @@
 // Package loading: the control sections become the main window's state.
+#include "extraction/UnattendedHost.h"
 #include "package/ControlSections.h"
 #include "payload/ExeMod.h"
 #include "platform/Os.h"
@@ -11,6 +12,23 @@
 
 using ui::Application;
 
+namespace {
+
+// A box of package loading; a silent start (/S) shows none, and the log keeps the text.
+void Notify(const std::string& text, UINT flags) {
+    Unattended().LogMessage(text);
+    if (!Unattended().Silent()) Application.MessageBox(text, "Warning", flags);
+}
+
+void NotifyException(const std::exception& error) {
+    const auto* own = dynamic_cast<const Exception*>(&error);
+    const std::string text = ui::TApplication::ErrorBoxText(own ? own->Message() : error.what());
+    Unattended().LogMessage(text);
+    if (!Unattended().Silent()) Application.ShowException(error);
+}
+
+}  // namespace
+
 void TMainForm::FormCreate() {
     SectionNames = std::make_unique<TStringList>();
     ProtectedFiles = std::make_unique<TStringList>();
@@ -18,8 +36,8 @@ void TMainForm::FormCreate() {
     LoadOwnImage();
     const std::string& image = ImageBuffer();
     if (image.size() < 3 || image[2] != 0) {
-        Application.MessageBox("This is not a branded executable! You must use Trovesmith to build a valid executable!",
-                               "Warning", MB_OK | MB_ICONWARNING);
+        Notify("This is not a branded executable! You must use Trovesmith to build a valid executable!",
+               MB_OK | MB_ICONWARNING);
         ExitCode = TExitCode::DamagedPackage;
         Application.Terminate();
     }
@@ -32,10 +50,9 @@ void TMainForm::FormCreate() {
         // Whatever was not read (the passwords above all) must not be skipped by a run:
         // a package that cannot be read whole extracts nothing.
         RefuseExtraction();
-        Application.ShowException(error);
-        Application.MessageBox("This package is damaged: its " + section +
-                                   " section cannot be read. Nothing can be extracted from it.",
-                               "Warning", MB_OK | MB_ICONERROR);
+        NotifyException(error);
+        Notify("This package is damaged: its " + section + " section cannot be read. Nothing can be extracted from it.",
+               MB_OK | MB_ICONERROR);
     }
 }
 

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "builder/ArchiveWriter.h"
 #include "builder/PackageWriter.h"
 
 namespace {
@@ -338,6 +339,54 @@ void RelocationFromReadOnlyMedium() {
     CloseProgram(copy);
 }
 
+// A silent start from the medium stays silent through the relocation: the copy runs with the
+// same switches, and the first process waits for it and ends with the copy's exit code.
+void SilentRelocation() {
+    const std::string medium = "E:\\pack\\setup.exe", copy = "C:\\setup.exe\\setup.exe";
+    if (!Exists(medium)) throw Skipped("no read-only medium at E:");
+    const std::string folder = Folder("silent"), log = folder + "setup.log", dest = folder + "dest dir";
+    const std::string switches = "/S /LOG=" + log + " /D=" + dest;
+    struct Case {
+        const char* name;
+        bool branded;  // what stands at the copy's place: nothing (the medium's file is copied) or a package
+        DWORD code;
+        std::string log;
+    } cases[] = {
+        {"copied", false, kNotBrandedExit,
+         "message\t" + kNotBranded.substr(std::string("Warning: ").size()) + "\r\nexit code\t4\r\n"},
+        {"package", true, 0, "written\t" + dest + "\\silent.txt\r\nexit code\t0\r\n"},
+    };
+    for (const Case& c : cases) {
+        SetFileAttributesA(copy.c_str(), FILE_ATTRIBUTE_NORMAL);
+        DeleteFileA(copy.c_str());
+        if (c.branded) {
+            PackageWriter writer = PackageWriter::FromRuntimeFile(runtime);
+            ArchiveWriter archive;
+            ArchiveMemberSource member;
+            member.name = "silent.txt";
+            member.data = "silent";
+            archive.Add(member);
+            writer.AddSection("<root>\\silent.txt", archive.Bytes());
+            WriteFile(copy, writer.Bytes());
+        }
+        DeleteFileA(log.c_str());
+        TStarted first(medium, switches);
+        // No window of either process, from the start to the end of the first.
+        std::string seen;
+        for (DWORD waited = 0; Running(medium) && waited < kPatience; waited += 5) {
+            for (const std::string& path : {medium, copy})
+                for (const char* className : {kMainWindow, kMessageBox})
+                    if (WindowOf(path, className)) seen += " " + path + " " + className;
+            Sleep(5);
+        }
+        Check(ReadFile(log) == c.log, std::string(c.name) + ": the log reads " + ReadFile(log));
+        first.CheckEndedCleanly(c.code);
+        Check(seen.empty(), std::string(c.name) + ": windows seen:" + seen);
+        Check(!Running(copy), std::string(c.name) + ": the copy ended before the first process");
+    }
+    Check(ReadFile(dest + "\\silent.txt") == "silent", "the package's file is written");
+}
+
 struct Scenario {
     const char* name;
     void (*run)();
@@ -348,6 +397,7 @@ struct Scenario {
     {"relaycase", RelayNameInOtherCase, "C:\\relaunch\\relaycase\\"},
     {"readonly", ReadOnlyBitCleared, "C:\\relaunch\\readonly\\"},
     {"relocation", RelocationFromReadOnlyMedium, "C:\\setup.exe\\"},
+    {"silent_relocation", SilentRelocation, "C:\\setup.exe\\"},
 };
 
 }  // namespace

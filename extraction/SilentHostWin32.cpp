@@ -1,0 +1,68 @@
+// The host of a silent run (/S): no window, dialog or message box. The switches answer every
+// question before it gets here and the log keeps the messages; what is left is the package's
+// own work: its section bytes, its shortcuts and what it opens or runs.
+#include <windows.h>
+#include <shellapi.h>
+
+#include "extraction/ExtractionRun.h"
+#include "extraction/Shortcuts.h"
+#include "extraction/UnattendedHost.h"
+#include "payload/ExeMod.h"
+#include "platform/Os.h"
+#include "platform/ui/Application.h"
+#include "window/Main.h"
+
+namespace {
+
+class TSilentHost final : public TExtractionHost {
+public:
+    explicit TSilentHost(TMainForm& form) : form_(form) {}
+
+    std::string_view SectionData(const std::string& name) override {
+        section_ = ReadSection(name);
+        return section_;
+    }
+
+    // Only reached for what the switches leave open, which in a silent run is nothing:
+    // a question nobody can answer is answered no.
+    bool AskPackagePassword(const std::string&) override { return false; }
+    bool AskDestination(const std::vector<TDestinationRow>&, std::string&) override { return false; }
+    bool AskFilePassword(const std::string&, const std::string&) override { return false; }
+    TClashAnswer AskClash(const std::string&, const std::string&) override { return TClashAnswer::Skip; }
+
+    void BeginProgress(int) override {}
+    void ShowFile(const std::string&) override {}
+    void ShowFilePercent(int) override {}
+    void StepOverall() override {}
+    void EndProgress() override {}
+    void ProcessMessages() override {}
+    bool StopRequested() override { return false; }
+    uint32_t TickCount() override { return os::TickCount(); }
+
+    void Message(const std::string&, TMessageIcon) override {}
+
+    void MakeShortcut(const TShortcutRecord& record, const std::string& destFolder) override {
+        CreateShortcut(record.Target, record.Location, record.Group, record.LinkName, destFolder, form_.FastShellLink);
+    }
+    // What the package opens or runs is the package's own window, meant to be seen.
+    void Open(const std::string& path) override {
+        ShellExecuteA(nullptr, "open", path.c_str(), "", "", SW_SHOWNORMAL);
+    }
+    void Run(const std::string& command) override {
+        ShellExecuteA(nullptr, "open", command.c_str(), "", "", SW_SHOWNORMAL);
+    }
+    void Close() override {}
+
+private:
+    TMainForm& form_;
+    std::string section_;
+};
+
+}  // namespace
+
+TExitCode ExtractSilently(TMainForm& form, const TRunPackage& package) {
+    // Package loading has already refused the package (and logged why).
+    if (form.ExtractionRefused || form.ExitCode != TExitCode::Success) return form.ExitCode;
+    TSilentHost host(form);
+    return RunUnattended(host, package, Unattended());
+}

@@ -1,0 +1,233 @@
+// Unattended starts: the switches answer every question, a silent run shows no window of the
+// process at any moment, the log holds one line a file and the exit code, and a bad command
+// line ends with 2. One table: each case a package, what lies at the destination before,
+// the switches, and what must come out.
+#include <functional>
+#include <set>
+
+#include "tests/extraction/ExtractionDriver.h"
+#include "tests/gui/MainWindowIds.h"
+
+namespace {
+
+using namespace gui;
+using namespace extraction_test;
+
+struct Watched {
+    DWORD code = 0;
+    std::set<std::string> visible;  // "class|caption" of every window of the process ever seen visible
+};
+
+struct WatchTarget {
+    DWORD processId;
+    std::set<std::string>* visible;
+};
+
+BOOL CALLBACK NoteVisible(HWND window, LPARAM param) {
+    auto* target = reinterpret_cast<WatchTarget*>(param);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    if (owner == target->processId && IsWindowVisible(window)) {
+        char name[64] = {};
+        GetClassNameA(window, name, sizeof name);
+        target->visible->insert(std::string(name) + "|" + Text(window));
+    }
+    return TRUE;
+}
+
+// Starts the program suspended, so that the window list is watched from its first instruction
+// to its end.
+Watched RunWatched(const std::string& program, const std::string& arguments) {
+    std::string line = "\"" + program + "\" " + arguments;
+    STARTUPINFOA startup = {sizeof startup};
+    PROCESS_INFORMATION info = {};
+    if (!CreateProcessA(program.c_str(), line.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr, nullptr,
+                        &startup, &info))
+        throw Failure("cannot start " + program);
+    Watched watched;
+    WatchTarget target{info.dwProcessId, &watched.visible};
+    ResumeThread(info.hThread);
+    bool ended = false;
+    for (int round = 0; round < 60000 && !ended; ++round) {
+        EnumWindows(NoteVisible, reinterpret_cast<LPARAM>(&target));
+        ended = WaitForSingleObject(info.hProcess, 1) == WAIT_OBJECT_0;
+    }
+    if (!ended) TerminateProcess(info.hProcess, 99);
+    GetExitCodeProcess(info.hProcess, &watched.code);
+    CloseHandle(info.hThread);
+    CloseHandle(info.hProcess);
+    TS_CHECK(ended);
+    return watched;
+}
+
+std::string Lines(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) text += line + "\r\n";
+    return text;
+}
+
+void MakeFolder(const std::string& path) { CreateDirectoryA(path.c_str(), nullptr); }
+
+const std::string kLogs = "C:\\un-logs\\";
+
+struct Case {
+    const char* name;
+    std::function<void(PackageMaker&)> package;
+    std::vector<std::pair<std::string, std::string>> before;  // file below the destination, its text
+    std::string passwords;                                    // "": no passwords file
+    std::string switches;  // "$D" stands for the destination, "$P" for the passwords file, "$L" for the log
+    long long code;
+    std::vector<std::pair<std::string, std::string>> after;  // every file below the destination, its text
+    std::vector<std::string> log;                            // "$D" stands for the destination
+};
+
+std::string Replace(std::string text, const std::string& what, const std::string& with) {
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size()))
+        text.replace(at, what.size(), with);
+    return text;
+}
+
+void TwoFiles(PackageMaker& maker) {
+    maker.Settings(PackageSettings{}).File({"a.txt", "new a"}).File({"sub\\b.txt", "new b"});
+}
+
+void Protected(PackageMaker& maker) {
+    maker.Settings(PackageSettings{})
+        .Passwords("Secret", {{"<root>\\a.txt", "pa"}})
+        .File({"a.txt", "new a"})
+        .File({"sub\\b.txt", "new b"});
+}
+
+}  // namespace
+
+TS_SCENARIO(unattended_table) {
+    MakeFolder("C:\\un-logs");
+    const std::string written = "written\t$D\\";
+    const Case cases[] = {
+        {"silent", TwoFiles, {}, "", "/S /LOG=$L /D=$D", 0,
+         {{"a.txt", "new a"}, {"sub\\b.txt", "new b"}},
+         {written + "a.txt", written + "sub\\b.txt", "exit code\t0"}},
+        {"rename_default", TwoFiles, {{"a.txt", "old a"}}, "", "/S /LOG=$L /D=$D", 0,
+         {{"a.txt", "new a"}, {"olda.txt", "old a"}, {"sub\\b.txt", "new b"}},
+         {written + "a.txt", written + "sub\\b.txt", "exit code\t0"}},
+        {"rename", TwoFiles, {{"a.txt", "old a"}}, "", "/s /o=RENAME /LOG=$L /D=$D", 0,
+         {{"a.txt", "new a"}, {"olda.txt", "old a"}, {"sub\\b.txt", "new b"}},
+         {written + "a.txt", written + "sub\\b.txt", "exit code\t0"}},
+        {"overwrite", TwoFiles, {{"a.txt", "old a"}}, "", "/S /O=overwrite /LOG=$L /D=$D", 0,
+         {{"a.txt", "new a"}, {"sub\\b.txt", "new b"}},
+         {written + "a.txt", written + "sub\\b.txt", "exit code\t0"}},
+        {"skip", TwoFiles, {{"a.txt", "old a"}}, "", "/S /O=skip /LOG=$L /D=$D", 0,
+         {{"a.txt", "old a"}, {"sub\\b.txt", "new b"}},
+         {"skipped\t$D\\a.txt\ta file of that name is there", written + "sub\\b.txt", "exit code\t0"}},
+        {"passwords_right", Protected, {}, "wrong\r\nSecret\r\npa\r\n", "/S /PASSWORDS=$P /LOG=$L /D=$D", 0,
+         {{"a.txt", "new a"}, {"sub\\b.txt", "new b"}},
+         {written + "a.txt", written + "sub\\b.txt", "exit code\t0"}},
+        {"passwords_wrong", Protected, {}, "secret\r\npa", "/S /PASSWORDS=$P /LOG=$L /D=$D", 5, {},
+         {"message\tThe package password is not in the passwords file.", "exit code\t5"}},
+        {"passwords_none", Protected, {}, "", "/S /LOG=$L /D=$D", 5, {},
+         {"message\tThe package password is not in the passwords file.", "exit code\t5"}},
+        {"file_password_missing", Protected, {}, "Secret", "/S /PASSWORDS=$P /LOG=$L /D=$D", 3,
+         {{"sub\\b.txt", "new b"}},
+         {"skipped\t$D\\a.txt\tits password was not given", written + "sub\\b.txt",
+          "message\tSome files were skipped: their passwords are not in the passwords file.", "exit code\t3"}},
+        {"blanks_unquoted", TwoFiles, {}, "", "/LOG=$L /S /D=$D", 0,
+         {{"a.txt", "new a"}, {"sub\\b.txt", "new b"}},
+         {written + "a.txt", written + "sub\\b.txt", "exit code\t0"}},
+        {"blanks_quoted", TwoFiles, {}, "", "\"/D=$D\" /S /LOG=$L", 0,
+         {{"a.txt", "new a"}, {"sub\\b.txt", "new b"}},
+         {written + "a.txt", written + "sub\\b.txt", "exit code\t0"}},
+        {"no_destination", TwoFiles, {}, "", "/S /LOG=$L", 2, {},
+         {"message\tThe switch /S needs /D=FOLDER: this package does not extract to the temporary folder.",
+          "exit code\t2"}},
+        {"unknown_switch", TwoFiles, {}, "", "/S /LOG=$L /X /D=$D", 2, {}, {}},
+        {"malformed", TwoFiles, {}, "", "/S /LOG=$L /O=maybe /D=$D", 2, {}, {}},
+        {"twice", TwoFiles, {}, "", "/S /s /LOG=$L /D=$D", 2, {}, {}},
+        {"no_passwords_file", TwoFiles, {}, "", "/S /PASSWORDS=C:\\un-logs\\missing.txt /LOG=$L /D=$D", 2, {}, {}},
+    };
+    std::string failures;
+    for (const Case& item : cases) {
+        const std::string name = item.name;
+        const bool blanks = name.rfind("blanks", 0) == 0;
+        const std::string dest = std::string("C:\\un-") + (blanks ? "with blanks " + name + "\\dest dir" : name);
+        if (blanks) MakeFolder(dest.substr(0, dest.rfind('\\')));
+        MakeFolder(dest);
+        for (const auto& [file, text] : item.before) WriteFileText(dest + "\\" + file, text);
+        const std::string passwordsFile = kLogs + name + "-passwords.txt";
+        if (!item.passwords.empty()) WriteFileText(passwordsFile, item.passwords);
+        const std::string logFile = kLogs + name + ".log";
+        PackageMaker maker;
+        item.package(maker);
+        const std::string package = maker.Save(context, "un-" + name + ".exe");
+        std::string switches = Replace(item.switches, "$D", dest);
+        switches = Replace(Replace(switches, "$P", passwordsFile), "$L", logFile);
+
+        const Watched watched = RunWatched(package, switches);
+        std::vector<std::string> visible(watched.visible.begin(), watched.visible.end());
+        std::vector<std::string> files;
+        for (const std::string& file : FilesBelow(dest)) files.push_back(file + "=" + ReadFileText(dest + "\\" + file));
+        std::vector<std::string> expectedFiles;
+        for (const auto& [file, text] : item.after) expectedFiles.push_back(file + "=" + text);
+        std::vector<std::string> log;
+        for (const std::string& line : item.log) log.push_back(Replace(line, "$D", dest));
+        const std::string logText = Exists(logFile) ? ReadFileText(logFile) : "";
+        const std::string expectedLog = item.log.empty() ? "" : Lines(log);
+
+        std::string wrong;
+        if (static_cast<long long>(watched.code) != item.code)
+            wrong += " exit code " + std::to_string(watched.code) + " expected " + std::to_string(item.code) + ";";
+        if (!visible.empty()) wrong += " windows seen: " + Join(visible) + ";";
+        if (Join(files) != Join(expectedFiles)) wrong += " files [" + Join(files) + "] expected [" + Join(expectedFiles) + "];";
+        if (logText != expectedLog) wrong += " log " + Describe(logText) + " expected " + Describe(expectedLog) + ";";
+        if (!wrong.empty()) failures += "\n" + name + ":" + wrong;
+    }
+    TS_CHECK_EQ(failures, std::string(""));
+}
+
+// What the package opens and runs after a silent run, and nothing of it with /NORUN.
+TS_SCENARIO(unattended_norun) {
+    PackageSettings settings;
+    settings.openAfter = "http://open.example/";
+    settings.runAfter = true;
+    settings.runAfterCommand = "http://run.example/";
+    PackageMaker maker;
+    maker.Settings(settings).File({"n.txt", "n"});
+    const std::string package = maker.Save(context, "un-norun.exe");
+    MakeFolder("C:\\un-norun");
+    MakeFolder("C:\\un-run");
+    MakeFolder("C:\\un-logs");
+
+    Watched quiet = RunWatched(package, "/S /NORUN /LOG=C:\\un-logs\\norun.log /D=C:\\un-norun");
+    TS_CHECK_EQ(static_cast<long long>(quiet.code), 0LL);
+    Sleep(500);  // a shell open, had there been one, would have reached the recorder by now
+    TS_CHECK_EQ(Join(context.Opened()), std::string(""));
+    TS_CHECK_EQ(ReadFileText("C:\\un-norun\\n.txt"), std::string("n"));
+    TS_CHECK_EQ(ReadFileText("C:\\un-logs\\norun.log"), Lines({"written\tC:\\un-norun\\n.txt", "exit code\t0"}));
+
+    Watched opening = RunWatched(package, "/S /D=C:\\un-run");
+    TS_CHECK_EQ(static_cast<long long>(opening.code), 0LL);
+    TS_CHECK_EQ(Join(context.WaitForOpened(2)), std::string("http://open.example/, http://run.example/"));
+}
+
+// Without /S the window is there as always; /D= takes the destination dialog's place and
+// the log is written all the same.
+TS_SCENARIO(unattended_destination_with_window) {
+    PackageMaker maker;
+    maker.Settings(PackageSettings{}).File({"w.txt", "w"});
+    const std::string package = maker.Save(context, "un-window.exe");
+    MakeFolder("C:\\un-logs");
+    TProgram program(package, "/LOG=C:\\un-logs\\window.log /D=C:\\un window\\dest");
+    Click(Child(program.WaitForMainWindow(), kBtnExtract));
+    TS_CHECK_EQ(static_cast<long long>(program.WaitForExit()), 0LL);
+    TS_CHECK_EQ(ReadFileText("C:\\un window\\dest\\w.txt"), std::string("w"));
+    TS_CHECK_EQ(ReadFileText("C:\\un-logs\\window.log"), Lines({"written\tC:\\un window\\dest\\w.txt", "exit code\t0"}));
+}
+
+// A bad command line without /S says so in a box, and ends with 2 once it is answered.
+TS_SCENARIO(unattended_bad_command_line_box) {
+    PackageMaker maker;
+    maker.Settings(PackageSettings{}).File({"x.txt", "x"});
+    TProgram program(maker.Save(context, "un-bad.exe"), "/Q");
+    TMessageBox box = AnswerNextMessageBox(program);
+    TS_CHECK_EQ(box.text, std::string("Unknown switch /Q. /? lists the switches."));
+    TS_CHECK_EQ(static_cast<long long>(program.WaitForExit()), 2LL);
+}
