@@ -183,7 +183,9 @@ TEST(ArchiveFaults, DamagedArchivesNeverGrowMemoryOrLoseFiles) {
         } catch (const Exception& e) {
             thrown = e.ClassName();
         }
-        if (!thrown.empty()) EXPECT_EQ(thrown, "EInsufficientDiskSpace") << c.what;
+        if (!thrown.empty()) {
+            EXPECT_EQ(thrown, "EInsufficientDiskSpace") << c.what;
+        }
         EXPECT_EQ(ReadFile(folder.Path("out.txt")), "precious") << c.what;
     }
 }
