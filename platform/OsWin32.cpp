@@ -24,8 +24,11 @@ DWORD ShareFlags(Share share) {
     return 0;
 }
 
+// The error code is taken before anything else runs: the operands of the concatenation are
+// evaluated in no fixed order, and the allocations among them may touch the thread's last error.
 std::string Failure(const char* verb, const std::string& path) {
-    return std::string("Cannot ") + verb + " file \"" + path + "\". " + ErrorText(GetLastError());
+    const DWORD code = GetLastError();
+    return std::string("Cannot ") + verb + " file \"" + path + "\". " + ErrorText(code);
 }
 
 intptr_t OpenHandle(const std::string& path, DWORD access, DWORD share, DWORD disposition) {

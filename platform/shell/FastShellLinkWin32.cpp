@@ -5,7 +5,7 @@
 #include <shlobj.h>
 #include <shobjidl.h>
 
-#include <cstdio>
+#include <cstdint>
 
 #include "platform/Exceptions.h"
 #include "platform/Os.h"
@@ -46,9 +46,12 @@ private:
 [[noreturn]] void RaiseOleError(HRESULT result) {
     std::string text = os::ErrorText(static_cast<uint32_t>(result));
     if (text.empty()) {
-        char code[32];
-        std::snprintf(code, sizeof code, "OLE error %08lX", static_cast<unsigned long>(result));
-        text = code;
+        // Spelled by hand: the formatted-print family would bring its whole engine (about
+        // 20 KB) into the runtime for this one line.
+        const char* digits = "0123456789ABCDEF";
+        std::string code(8, '0');
+        for (uint32_t value = static_cast<uint32_t>(result), i = 8; i-- > 0; value >>= 4) code[i] = digits[value & 15];
+        text = "OLE error " + code;
     }
     throw Exception(text);
 }

@@ -1,8 +1,9 @@
 // Operates the extraction dialogs from outside, as a person would: starts dialog_host for
 // each scenario, finds the dialog, types, presses keys and buttons, answers message boxes,
 // reads labels, lists, the tree and progress bars, and checks what the host reports.
-// Usage: dialog_driver HOST.exe [SHOTS_DIR]. With SHOTS_DIR, at each picture point it writes
-// NAME.request there and waits for NAME.done (the script around it takes the screenshot).
+// Usage: dialog_driver SCENARIO HOST.exe SHOTS_DIR (the common driver's main). At each picture
+// point it writes NAME.request into SHOTS_DIR and waits for NAME.done (the script around it
+// takes the screenshot).
 #include <windows.h>
 #include <commctrl.h>
 
@@ -10,37 +11,13 @@
 #include <functional>
 #include <string>
 #include <vector>
-#include "tests/gui/RemoteTree.h"
+
+#include "tests/driver/RemoteTree.h"
+#include "tests/driver/Scenario.h"
 
 namespace {
 
-std::string hostExe, shotsDir;
-int failures = 0;
-std::string scenario;
-
-#define CHECK(condition)                                                                \
-    do {                                                                                \
-        if (!(condition)) {                                                             \
-            std::printf("  FAILED %s: line %d: %s\n", scenario.c_str(), __LINE__, #condition); \
-            ++failures;                                                                 \
-        }                                                                               \
-    } while (0)
-#define CHECK_EQ(expected, actual)                                                                         \
-    do {                                                                                                   \
-        auto e_ = (expected);                                                                              \
-        auto a_ = (actual);                                                                                \
-        if (!(e_ == a_)) {                                                                                 \
-            std::printf("  FAILED %s: line %d: %s == %s\n", scenario.c_str(), __LINE__, #expected, #actual); \
-            std::printf("    expected: %s\n    actual:   %s\n", Show(e_).c_str(), Show(a_).c_str());          \
-            ++failures;                                                                                    \
-        }                                                                                                  \
-    } while (0)
-
-std::string Show(const std::string& value) { return "\"" + value + "\""; }
-template <class T>
-std::string Show(const T& value) {
-    return std::to_string(value);
-}
+using driver::Failure;
 
 // Waits for a condition that the other process brings about; false after a generous limit,
 // which only a hung or broken dialog reaches.
@@ -80,22 +57,22 @@ struct Host {
         SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
         HANDLE out = CreateFileA(output.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, &inherit,
                                  CREATE_ALWAYS, 0, nullptr);
-        if (out == INVALID_HANDLE_VALUE) std::printf("  cannot create %s\n", output.c_str());
+        if (out == INVALID_HANDLE_VALUE) throw Failure("cannot create " + output);
         STARTUPINFOA startup{};
         startup.cb = sizeof startup;
         startup.dwFlags = STARTF_USESTDHANDLES;
         startup.hStdOutput = out;
         startup.hStdError = out;
-        std::string command = "\"" + hostExe + "\" " + arguments;
-        if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process))
-            std::printf("  cannot start %s\n", command.c_str());
+        std::string command = "\"" + driver::CurrentContext().runtime + "\" " + arguments;
+        BOOL started =
+            CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process);
         CloseHandle(out);
+        if (!started) throw Failure("cannot start " + command);
     }
     ~Host() {
         if (process.hProcess && WaitForSingleObject(process.hProcess, 0) == WAIT_TIMEOUT) {
             TerminateProcess(process.hProcess, 97);
-            std::printf("  FAILED %s: the dialog was still open at the end\n", scenario.c_str());
-            ++failures;
+            driver::NoteFailure("the dialog was still open at the end");
         }
         CloseHandle(process.hProcess);
         CloseHandle(process.hThread);
@@ -123,7 +100,7 @@ struct Host {
                 reinterpret_cast<LPARAM>(&search));
             return search.found != nullptr;
         });
-        if (!search.found) std::printf("  no window \"%s\"\n", caption);
+        if (!search.found) throw Failure(std::string("no window \"") + caption + "\"");
         return search.found;
     }
 
@@ -164,8 +141,7 @@ std::vector<HWND> Children(HWND parent) {
 HWND Child(HWND parent, const char* className, const char* text = nullptr) {
     for (HWND child : Children(parent))
         if ((!className || ClassOf(child) == className) && (!text || Text(child) == text)) return child;
-    std::printf("  no control %s \"%s\"\n", className ? className : "", text ? text : "");
-    return nullptr;
+    throw Failure(std::string("no control ") + (className ? className : "") + " \"" + (text ? text : "") + "\"");
 }
 
 void Click(HWND button) { PostMessageA(button, BM_CLICK, 0, 0); }
@@ -191,7 +167,7 @@ void Type(HWND edit, const std::string& text) {
 }
 
 void Shot(const char* name) {
-    if (shotsDir.empty()) return;
+    const std::string& shotsDir = driver::CurrentContext().outDir;
     std::string request = shotsDir + "\\" + name + ".request", done = shotsDir + "\\" + name + ".done";
     Sleep(300);  // let the window finish painting
     CloseHandle(CreateFileA(request.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
@@ -202,43 +178,39 @@ void Shot(const char* name) {
 // The stored form's frame: caption bar with a close box, no resizing, client size, centred.
 void CheckFrame(HWND dialog, int clientWidth, int clientHeight) {
     LONG style = GetWindowLongA(dialog, GWL_STYLE);
-    CHECK(style & WS_SYSMENU);
-    CHECK(!(style & WS_THICKFRAME));
-    CHECK(!(style & WS_MAXIMIZEBOX));
+    TS_CHECK(style & WS_SYSMENU);
+    TS_CHECK(!(style & WS_THICKFRAME));
+    TS_CHECK(!(style & WS_MAXIMIZEBOX));
     RECT client, frame;
     GetClientRect(dialog, &client);
     GetWindowRect(dialog, &frame);
     HDC screen = GetDC(nullptr);
     int dpi = GetDeviceCaps(screen, LOGPIXELSX);
     ReleaseDC(nullptr, screen);
-    CHECK_EQ(MulDiv(clientWidth, dpi, 96), static_cast<int>(client.right));
-    CHECK_EQ(MulDiv(clientHeight, dpi, 96), static_cast<int>(client.bottom));
+    TS_CHECK_EQ(static_cast<int>(client.right), MulDiv(clientWidth, dpi, 96));
+    TS_CHECK_EQ(static_cast<int>(client.bottom), MulDiv(clientHeight, dpi, 96));
     int centreX = (frame.left + frame.right) / 2, centreY = (frame.top + frame.bottom) / 2;
-    CHECK(abs(centreX - GetSystemMetrics(SM_CXSCREEN) / 2) <= 1);
-    CHECK(abs(centreY - GetSystemMetrics(SM_CYSCREEN) / 2) <= 1);
+    TS_CHECK(abs(centreX - GetSystemMetrics(SM_CXSCREEN) / 2) <= 1);
+    TS_CHECK(abs(centreY - GetSystemMetrics(SM_CYSCREEN) / 2) <= 1);
 }
 
 // ---- the message box of a wrong password
 
 void AnswerIncorrectPassword(const Host& host, HWND dialog) {
     HWND box = host.Window("Incorrect Password", "#32770");
-    CHECK(box != nullptr);
-    if (!box) return;
-    CHECK_EQ(std::string("The password you have entered is incorrect! Please try again."),
-             Text(GetDlgItem(box, 0xFFFF)));
-    CHECK(IsWindowVisible(dialog));
+    TS_CHECK_EQ(Text(GetDlgItem(box, 0xFFFF)), std::string("The password you have entered is incorrect! Please try again."));
+    TS_CHECK(IsWindowVisible(dialog));
     Click(GetDlgItem(box, IDOK));
-    CHECK(WaitFor([&] { return !IsWindow(box) || !IsWindowVisible(box); }));
+    TS_CHECK(WaitFor([&] { return !IsWindow(box) || !IsWindowVisible(box); }));
     // The dialog is active again with the focus on one of its controls, ready for a retry.
-    CHECK(WaitFor([&] { return IsChild(dialog, Focused(host.Thread())) != FALSE; }));
+    TS_CHECK(WaitFor([&] { return IsChild(dialog, Focused(host.Thread())) != FALSE; }));
 }
 
 // ---- reading another process's tree and list
 
 HTREEITEM OpenTo(HANDLE process, HWND tree, HTREEITEM parent, const std::string& part) {
     if (HTREEITEM item = FindTreeChild(process, tree, parent, part)) return item;
-    std::printf("  no folder \"%s\" in the tree\n", part.c_str());
-    return nullptr;
+    throw Failure("no folder \"" + part + "\" in the tree");
 }
 
 std::string Cell(HANDLE process, HWND list, int row, int column) {
@@ -268,47 +240,45 @@ std::string ColumnCaption(HANDLE process, HWND list, int column) {
 const char kWrongPassword[] = "The password you have entered is incorrect! Please try again.";
 
 // Package password: the same word in another case, then with a space added, then right.
-void GeneralPassWrongThenRight() {
+TS_SCENARIO(GeneralPassWrongThenRight) {
     Host host("generalpass Secret");
     HWND dialog = host.Window("Password Protection");
-    if (!dialog) return;
     CheckFrame(dialog, 521, 118);
     HWND edit = Child(dialog, "Edit");
-    CHECK(Focused(host.Thread()) == edit);
-    CHECK(Child(dialog, nullptr, "This file is protected with a password. To contine the extraction, the correct "
+    TS_CHECK(Focused(host.Thread()) == edit);
+    TS_CHECK(Child(dialog, nullptr, "This file is protected with a password. To contine the extraction, the correct "
                                   "password must be") != nullptr);
     for (const char* wrong : {"secret", "Secret "}) {
         SendMessageA(edit, EM_SETSEL, 0, -1);
         Type(edit, wrong);
         Key(host, VK_RETURN);
         AnswerIncorrectPassword(host, dialog);
-        CHECK_EQ(static_cast<int>(strlen(wrong)), static_cast<int>(SendMessageA(edit, WM_GETTEXTLENGTH, 0, 0)));
+        TS_CHECK_EQ(static_cast<int>(SendMessageA(edit, WM_GETTEXTLENGTH, 0, 0)), static_cast<int>(strlen(wrong)));
     }
     SendMessageA(edit, EM_SETSEL, 0, -1);
     Type(edit, "Secr");
-    CHECK_EQ('*', static_cast<char>(SendMessageA(edit, EM_GETPASSWORDCHAR, 0, 0)));
+    TS_CHECK_EQ(static_cast<char>(SendMessageA(edit, EM_GETPASSWORDCHAR, 0, 0)), '*');
     Shot("GeneralPassForm");
     Type(edit, "et");
     Click(Child(dialog, "Button", "OK"));
     std::string printed;
-    CHECK_EQ(1, host.Finish(printed));
-    CHECK_EQ(std::string("result=1"), printed);
+    TS_CHECK_EQ(host.Finish(printed), 1);
+    TS_CHECK_EQ(printed, std::string("result=1"));
 }
 
 // 300 characters typed, 255 taken: a longer expected password can never match.
-void PasswordLimit() {
+TS_SCENARIO(PasswordLimit) {
     std::string expected(300, 'p');
     Host host("password " + expected + " C:\\dest\\file.txt");
     HWND dialog = host.Window("Password Protection");
-    if (!dialog) return;
     HWND edit = Child(dialog, "Edit");
     Type(edit, expected);
-    CHECK_EQ(255, static_cast<int>(SendMessageA(edit, WM_GETTEXTLENGTH, 0, 0)));
+    TS_CHECK_EQ(static_cast<int>(SendMessageA(edit, WM_GETTEXTLENGTH, 0, 0)), 255);
     Key(host, VK_RETURN);
     AnswerIncorrectPassword(host, dialog);
     CloseBox(dialog);
     std::string printed;
-    CHECK_EQ(2, host.Finish(printed));
+    TS_CHECK_EQ(host.Finish(printed), 2);
 }
 
 struct EndCase {
@@ -321,24 +291,22 @@ struct EndCase {
 };
 
 void Ends(const EndCase& c) {
-    scenario = c.name;
     Host host(c.arguments);
     HWND dialog = host.Window(c.caption);
-    if (!dialog) return;
     c.act(host, dialog);
     std::string printed;
-    CHECK_EQ(c.exitCode, host.Finish(printed));
-    CHECK_EQ(std::string(c.printed), printed);
+    TS_CHECK_EQ(host.Finish(printed), c.exitCode);
+    TS_CHECK_EQ(printed, std::string(c.printed));
 }
 
-void PasswordDialogEnds() {
+TS_SCENARIO(PasswordDialogEnds) {
     auto enter = [](Host& host, HWND) { Key(host, VK_RETURN); };
     auto escape = [](Host& host, HWND) { Key(host, VK_ESCAPE); };
     auto closeBox = [](Host&, HWND dialog) { CloseBox(dialog); };
     auto skip = [](Host&, HWND dialog) { Click(Child(dialog, "Button", "&Skip File")); };
     auto perFile = [](Host& host, HWND dialog) {
         CheckFrame(dialog, 521, 132);
-        CHECK_EQ(std::string("C:\\dest\\Setup.exe"), Text(Child(dialog, nullptr, "C:\\dest\\Setup.exe")));
+        TS_CHECK_EQ(Text(Child(dialog, nullptr, "C:\\dest\\Setup.exe")), std::string("C:\\dest\\Setup.exe"));
         Shot("PasswordForm");
         Type(Child(dialog, "Edit"), "x");
         Key(host, VK_RETURN);
@@ -371,10 +339,10 @@ void PasswordDialogEnds() {
          },
          1, "result=1"},
     };
-    for (const EndCase& c : cases) Ends(c);
+    driver::ForEachCase(cases, Ends);
 }
 
-void NameClash() {
+TS_SCENARIO(NameClash) {
     auto press = [](const char* caption) {
         return [caption](Host&, HWND dialog) { Click(Child(dialog, "Button", caption)); };
     };
@@ -382,9 +350,9 @@ void NameClash() {
         {"name clash, Enter at first", "choose Report.doc C:\\dest\\", "Warning",
          [](Host& host, HWND dialog) {
              CheckFrame(dialog, 461, 152);
-             CHECK(Child(dialog, nullptr, "Report.doc") != nullptr);
-             CHECK(Child(dialog, nullptr, "C:\\dest\\") != nullptr);
-             CHECK(Focused(host.Thread()) == Child(dialog, "Button", "Rename File"));
+             TS_CHECK(Child(dialog, nullptr, "Report.doc") != nullptr);
+             TS_CHECK(Child(dialog, nullptr, "C:\\dest\\") != nullptr);
+             TS_CHECK(Focused(host.Thread()) == Child(dialog, "Button", "Rename File"));
              Shot("ChooseForm");
              Key(host, VK_RETURN);
          },
@@ -402,38 +370,35 @@ void NameClash() {
          },
          11, "choice=1"},
     };
-    for (const EndCase& c : cases) Ends(c);
+    driver::ForEachCase(cases, Ends);
 }
 
-void DestinationDialog() {
+TS_SCENARIO(DestinationDialog) {
     CreateDirectoryA("C:\\dest-test", nullptr);
     CreateDirectoryA("C:\\dest-test\\inner", nullptr);
     auto choose = [](Host& host, HWND dialog) {
         CheckFrame(dialog, 522, 405);
         HWND tree = Child(dialog, "SysTreeView32"), list = Child(dialog, "SysListView32");
         HWND ok = Child(dialog, "Button", "OK");
-        if (!tree || !list || !ok) return;
         HANDLE process = host.process.hProcess;
-        CHECK(Focused(host.Thread()) == tree);
-        CHECK_EQ(2, static_cast<int>(SendMessageA(list, LVM_GETITEMCOUNT, 0, 0)));
+        TS_CHECK(Focused(host.Thread()) == tree);
+        TS_CHECK_EQ(static_cast<int>(SendMessageA(list, LVM_GETITEMCOUNT, 0, 0)), 2);
         const char* cells[2][2] = {{"Readme.txt", "<root>"}, {"Setup.exe", "<root>\\bin"}};
         for (int row = 0; row < 2; ++row)
-            for (int column = 0; column < 2; ++column) CHECK_EQ(std::string(cells[row][column]), Cell(process, list, row, column));
-        CHECK_EQ(std::string("Filename"), ColumnCaption(process, list, 0));
-        CHECK_EQ(std::string("Destination"), ColumnCaption(process, list, 1));
-        CHECK(IsWindowEnabled(ok));  // the desktop folder is selected at first
+            for (int column = 0; column < 2; ++column) TS_CHECK_EQ(Cell(process, list, row, column), std::string(cells[row][column]));
+        TS_CHECK_EQ(ColumnCaption(process, list, 0), std::string("Filename"));
+        TS_CHECK_EQ(ColumnCaption(process, list, 1), std::string("Destination"));
+        TS_CHECK(IsWindowEnabled(ok));  // the desktop folder is selected at first
 
         auto root = reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0));
         HTREEITEM computer = OpenTo(process, tree, root, "My Computer");
-        if (!computer) return;
         SendMessageA(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(computer));
-        CHECK(!IsWindowEnabled(ok));  // a virtual folder has no path
+        TS_CHECK(!IsWindowEnabled(ok));  // a virtual folder has no path
         HTREEITEM drive = OpenTo(process, tree, computer, "(C:)");
         HTREEITEM folder = drive ? OpenTo(process, tree, drive, "dest-test") : nullptr;
-        if (!folder) return;
         SendMessageA(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(folder));
         SendMessageA(tree, TVM_ENSUREVISIBLE, 0, reinterpret_cast<LPARAM>(folder));
-        CHECK(IsWindowEnabled(ok));
+        TS_CHECK(IsWindowEnabled(ok));
         Shot("DestinationForm");
         Click(ok);
     };
@@ -446,64 +411,34 @@ void DestinationDialog() {
         {"destination, close box", "destination", "Choose Destination Folder",
          [](Host&, HWND dialog) { CloseBox(dialog); }, 2, "result=2 path="},
     };
-    for (const EndCase& c : cases) Ends(c);
+    driver::ForEachCase(cases, Ends);
 }
 
-void Progress() {
-    scenario = "progress, close box hides it";
+// The close box hides the progress dialog; the run goes on.
+TS_SCENARIO(Progress) {
     Host host("proceed");
     HWND dialog = host.Window("Operation In Progress");
-    if (!dialog) return;
     CheckFrame(dialog, 473, 152);
-    CHECK(Child(dialog, nullptr, "Setup.exe") != nullptr);
+    TS_CHECK(Child(dialog, nullptr, "Setup.exe") != nullptr);
     std::vector<HWND> bars;
     for (HWND child : Children(dialog))
         if (ClassOf(child) == PROGRESS_CLASSA) bars.push_back(child);
-    CHECK_EQ(size_t(2), bars.size());
+    TS_CHECK_EQ(bars.size(), size_t(2));
     if (bars.size() == 2) {
-        CHECK_EQ(40, static_cast<int>(SendMessageA(bars[0], PBM_GETPOS, 0, 0)));
-        CHECK_EQ(100, static_cast<int>(SendMessageA(bars[0], PBM_GETRANGE, FALSE, 0)));
-        CHECK_EQ(2, static_cast<int>(SendMessageA(bars[1], PBM_GETPOS, 0, 0)));
-        CHECK_EQ(5, static_cast<int>(SendMessageA(bars[1], PBM_GETRANGE, FALSE, 0)));
+        TS_CHECK_EQ(static_cast<int>(SendMessageA(bars[0], PBM_GETPOS, 0, 0)), 40);
+        TS_CHECK_EQ(static_cast<int>(SendMessageA(bars[0], PBM_GETRANGE, FALSE, 0)), 100);
+        TS_CHECK_EQ(static_cast<int>(SendMessageA(bars[1], PBM_GETPOS, 0, 0)), 2);
+        TS_CHECK_EQ(static_cast<int>(SendMessageA(bars[1], PBM_GETRANGE, FALSE, 0)), 5);
     }
     Shot("ProceedForm");
     CloseBox(dialog);
-    CHECK(WaitFor([&] { return !IsWindowVisible(dialog); }));
-    CHECK(IsWindow(dialog));
-    CHECK(WaitForSingleObject(host.process.hProcess, 0) == WAIT_TIMEOUT);
+    TS_CHECK(WaitFor([&] { return !IsWindowVisible(dialog); }));
+    TS_CHECK(IsWindow(dialog));
+    TS_CHECK(WaitForSingleObject(host.process.hProcess, 0) == WAIT_TIMEOUT);
     PostMessageA(host.Window("Dialog host"), WM_CLOSE, 0, 0);
     std::string printed;
-    CHECK_EQ(0, host.Finish(printed));
-    CHECK_EQ(std::string("visible=0"), printed);
+    TS_CHECK_EQ(host.Finish(printed), 0);
+    TS_CHECK_EQ(printed, std::string("visible=0"));
 }
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    std::setvbuf(stdout, nullptr, _IONBF, 0);
-    if (argc < 2) {
-        std::printf("usage: dialog_driver HOST.exe [SHOTS_DIR]\n");
-        return 2;
-    }
-    hostExe = argv[1];
-    if (argc > 2) shotsDir = argv[2];
-    struct {
-        const char* name;
-        void (*run)();
-    } groups[] = {
-        {"package password wrong then right", GeneralPassWrongThenRight},
-        {"255-character limit", PasswordLimit},
-        {"password dialogs: Enter, Esc, close box, buttons", PasswordDialogEnds},
-        {"name clash buttons and keys", NameClash},
-        {"destination tree, Path and Contents", DestinationDialog},
-        {"progress dialog", Progress},
-    };
-    for (const auto& group : groups) {
-        int before = failures;
-        scenario = group.name;
-        group.run();
-        std::printf("%s: %s\n", failures == before ? "ok" : "FAILED", group.name);
-    }
-    std::printf("%d failure(s)\n", failures);
-    return failures ? 1 : 0;
-}

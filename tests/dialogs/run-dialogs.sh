@@ -1,18 +1,19 @@
 #!/bin/bash
-# Runs dialog_driver on dialog_host under Wine on a virtual display of our own, and answers
-# the driver's screenshot requests with ImageMagick's import of the whole screen.
-# Usage: run-dialogs.sh DRIVER.exe HOST.exe SHOTS_DIR
+# Runs one dialog_driver scenario on dialog_host under Wine on a virtual display of our own,
+# and answers the driver's screenshot requests with ImageMagick's import of the whole screen.
+# Usage: run-dialogs.sh DRIVER.exe SCENARIO HOST.exe SHOTS_DIR
 set -uo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
-driver="$1" host="$2" shots="$3"
+driver="$1" scenario="$2" host="$3" shots="$4"
 rm -rf "$shots" && mkdir -p "$shots"
-for n in $(seq 140 180); do [ -e "/tmp/.X11-unix/X$n" ] || break; done
-Xvfb ":$n" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+# Xvfb picks a free display itself and tells its number once it takes connections: scenarios
+# run side by side never share a screen.
+Xvfb -displayfd 1 -screen 0 1280x800x24 -nolisten tcp >"$shots/.display" 2>/dev/null &
 xvfb=$!
 trap 'kill $xvfb 2>/dev/null' EXIT
-export DISPLAY=":$n"
-sleep 1
-"$root/scripts/wine-run" "$driver" "$host" "Z:$shots" &
+for _ in $(seq 100); do [ -s "$shots/.display" ] && break; sleep 0.1; done
+export DISPLAY=":$(head -n1 "$shots/.display")"
+"$root/scripts/wine-run" "$driver" "$scenario" "$host" "Z:$shots" &
 run=$!
 while kill -0 $run 2>/dev/null; do
   for request in "$shots"/*.request; do
@@ -26,5 +27,5 @@ while kill -0 $run 2>/dev/null; do
 done
 wait $run
 status=$?
-rm -f "$shots"/*.done
+rm -f "$shots"/*.done "$shots/.display"
 exit $status

@@ -8,7 +8,7 @@
 
 #include "builder/PackageBuilder.h"
 #include "builder/PackageWriter.h"
-#include "tests/gui/RemoteTree.h"
+#include "tests/driver/RemoteTree.h"
 
 namespace extraction_test {
 namespace {
@@ -222,7 +222,8 @@ std::vector<std::string> ContentsRows(gui::TProgram& program, HWND dialog) {
             query.cchTextMax = MAX_PATH;
             memory.Write(&query, sizeof query);
             SendMessageA(list, LVM_GETITEMTEXTA, row, reinterpret_cast<LPARAM>(memory.At(0)));
-            cells += (column ? "|" : "") + memory.ReadText(sizeof query, MAX_PATH);
+            if (column) cells += "|";
+            cells += memory.ReadText(sizeof query, MAX_PATH);
         }
         rows.push_back(cells);
     }
@@ -319,7 +320,9 @@ std::string Join(const std::vector<std::string>& items) {
 void RegisterRecorderForExtension(const std::string& extension) {
     const std::string className = "TsTest" + extension.substr(1) + "File";
     SetDefault(extension, className);
-    SetDefault(className + "\\shell\\open\\command", "\"" + SelfFolder() + "UrlRecorder.exe\" \"%1\"");
+    std::string command = "\"";
+    command += SelfFolder() + "UrlRecorder.exe\" \"%1\"";
+    SetDefault(className + "\\shell\\open\\command", command);
 }
 
 }  // namespace extraction_test

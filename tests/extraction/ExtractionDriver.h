@@ -28,7 +28,7 @@ struct PackageFile {
     MemberMethod method = MemberMethod::Stored;
     uint32_t fileDate = 0x21210000;
     int16_t attributes = 0x20;
-    std::string memberName;  // empty: the file part of path
+    std::string memberName = {};  // empty: the file part of path
 };
 
 class PackageMaker {

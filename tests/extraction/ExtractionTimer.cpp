@@ -37,7 +37,8 @@ BOOL CALLBACK FindMain(HWND window, LPARAM parameter) {
 
 int Run(const char* package) {
     std::string commandLine = std::string("\"") + package + "\"";
-    STARTUPINFOA startup = {sizeof startup};
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
     PROCESS_INFORMATION process = {};
     double start = Now();
     if (!CreateProcessA(package, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))

@@ -2,45 +2,28 @@
 // handshake that replaces a program's file, the "deltemp" parameter, the relay copy's name in
 // other letter cases, read-only files, and the relocation from a read-only medium.
 //
-// Usage: relaunch_driver RUNTIME.exe [SCENARIO...]  (all scenarios when none is named)
+// Usage: relaunch_driver SCENARIO RUNTIME.exe OUTDIR (the common driver's main).
 // The relocation scenario needs E:\pack\setup.exe on a medium that refuses writes, made by
-// run-relaunch.sh; without it the scenario is skipped. Exit code 1 when a check fails.
+// run-relaunch.sh; without it the scenario is skipped.
 #include <windows.h>
 #include <tlhelp32.h>
 
 #include <cstdio>
 #include <fstream>
-#include <functional>
 #include <sstream>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "builder/ArchiveWriter.h"
 #include "builder/PackageWriter.h"
+#include "tests/driver/Scenario.h"
 
 namespace {
 
-constexpr DWORD kPatience = 30000;  // how long the programs may take to get somewhere
-constexpr DWORD kPoll = 50;
-
-struct Failure : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
-struct Skipped : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
-
-void Check(bool condition, const std::string& what) {
-    if (!condition) throw Failure(what);
-}
-
-void WaitUntil(const std::function<bool()>& condition, const std::string& what) {
-    for (DWORD waited = 0; !condition(); waited += kPoll) {
-        if (waited >= kPatience) throw Failure("gave up waiting: " + what);
-        Sleep(kPoll);
-    }
-}
+using driver::Check;
+using driver::kPatience;
+using driver::Skipped;
+using driver::WaitUntil;
 
 std::string Upper(std::string text) {
     for (char& c : text)
@@ -174,6 +157,20 @@ void EndEverythingIn(const std::string& folder) {
     }
 }
 
+// Whatever runs from the folders is ended when the scenario is over, passed or not.
+class TEndsEverythingIn {
+public:
+    explicit TEndsEverythingIn(std::vector<std::string> folders) : folders_(std::move(folders)) {}
+    ~TEndsEverythingIn() {
+        for (const std::string& folder : folders_) EndEverythingIn(folder);
+    }
+    TEndsEverythingIn(const TEndsEverythingIn&) = delete;
+    TEndsEverythingIn& operator=(const TEndsEverythingIn&) = delete;
+
+private:
+    std::vector<std::string> folders_;
+};
+
 // A program started by the tests. Programs that the program under test starts through the
 // shell are followed by their file instead.
 class TStarted {
@@ -211,20 +208,21 @@ private:
 
 // ---- packages
 
-std::string runtime;
-
 std::string Package(const std::string& marker) {
-    PackageWriter writer = PackageWriter::FromRuntimeFile(runtime);
+    PackageWriter writer = PackageWriter::FromRuntimeFile(driver::CurrentContext().runtime);
     writer.AddSection("<root>\\" + marker + ".txt", marker);
     return writer.Bytes();
 }
 
-std::string Unbranded() { return ReadFile(runtime); }
+std::string Unbranded() { return ReadFile(driver::CurrentContext().runtime); }
 constexpr DWORD kNotBrandedExit = 4;  // the damaged-package code
+
+}  // namespace
 
 // ---- scenarios
 
-void Handshake() {
+TS_SCENARIO(handshake) {
+    TEndsEverythingIn cleanup({"C:\\relaunch\\handshake\\"});
     const std::string folder = Folder("handshake");
     const std::string program = folder + "setup.exe", relay = folder + "temp0a0.exe";
     const std::string oldImage = Package("old"), newImage = Package("new");
@@ -250,7 +248,8 @@ void Handshake() {
     CloseProgram(program);
 }
 
-void DeltempParameter() {
+TS_SCENARIO(deltemp) {
+    TEndsEverythingIn cleanup({"C:\\relaunch\\deltemp\\"});
     struct Case {
         const char* parameter;
         bool relayThere;
@@ -275,7 +274,8 @@ void DeltempParameter() {
     }
 }
 
-void RelayNameInOtherCase() {
+TS_SCENARIO(relaycase) {
+    TEndsEverythingIn cleanup({"C:\\relaunch\\relaycase\\"});
     const std::string folder = Folder("relaycase");
     const std::string program = folder + "setup.exe", relay = folder + "Temp0A0.exe";
     const std::string newImage = Package("new");
@@ -288,7 +288,8 @@ void RelayNameInOtherCase() {
     CloseProgram(program);
 }
 
-void ReadOnlyBitCleared() {
+TS_SCENARIO(readonly) {
+    TEndsEverythingIn cleanup({"C:\\relaunch\\readonly\\"});
     struct Case {
         const char* name;
         bool branded;
@@ -314,7 +315,8 @@ void ReadOnlyBitCleared() {
     }
 }
 
-void RelocationFromReadOnlyMedium() {
+TS_SCENARIO(relocation) {
+    TEndsEverythingIn cleanup({"C:\\setup.exe\\", "E:\\pack\\"});
     const std::string medium = "E:\\pack\\setup.exe", copy = "C:\\setup.exe\\setup.exe";
     if (!Exists(medium)) throw Skipped("no read-only medium at E:");
     Check(GetDriveTypeA("E:\\") == DRIVE_CDROM, "E: is a CD-ROM drive");
@@ -341,7 +343,8 @@ void RelocationFromReadOnlyMedium() {
 
 // A silent start from the medium stays silent through the relocation: the copy runs with the
 // same switches, and the first process waits for it and ends with the copy's exit code.
-void SilentRelocation() {
+TS_SCENARIO(silent_relocation) {
+    TEndsEverythingIn cleanup({"C:\\setup.exe\\", "E:\\pack\\"});
     const std::string medium = "E:\\pack\\setup.exe", copy = "C:\\setup.exe\\setup.exe";
     if (!Exists(medium)) throw Skipped("no read-only medium at E:");
     const std::string folder = Folder("silent"), log = folder + "setup.log", dest = folder + "dest dir";
@@ -360,7 +363,7 @@ void SilentRelocation() {
         SetFileAttributesA(copy.c_str(), FILE_ATTRIBUTE_NORMAL);
         DeleteFileA(copy.c_str());
         if (c.branded) {
-            PackageWriter writer = PackageWriter::FromRuntimeFile(runtime);
+            PackageWriter writer = PackageWriter::FromRuntimeFile(driver::CurrentContext().runtime);
             ArchiveWriter archive;
             ArchiveMemberSource member;
             member.name = "silent.txt";
@@ -387,44 +390,3 @@ void SilentRelocation() {
     Check(ReadFile(dest + "\\silent.txt") == "silent", "the package's file is written");
 }
 
-struct Scenario {
-    const char* name;
-    void (*run)();
-    const char* folder;  // whatever runs from here is ended afterwards
-} scenarios[] = {
-    {"handshake", Handshake, "C:\\relaunch\\handshake\\"},
-    {"deltemp", DeltempParameter, "C:\\relaunch\\deltemp\\"},
-    {"relaycase", RelayNameInOtherCase, "C:\\relaunch\\relaycase\\"},
-    {"readonly", ReadOnlyBitCleared, "C:\\relaunch\\readonly\\"},
-    {"relocation", RelocationFromReadOnlyMedium, "C:\\setup.exe\\"},
-    {"silent_relocation", SilentRelocation, "C:\\setup.exe\\"},
-};
-
-}  // namespace
-
-int main(int argc, char** argv) {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: relaunch_driver RUNTIME.exe [SCENARIO...]\n");
-        return 2;
-    }
-    runtime = argv[1];
-    int failures = 0;
-    for (const Scenario& scenario : scenarios) {
-        bool chosen = argc == 2;
-        for (int i = 2; i < argc; ++i) chosen = chosen || scenario.name == std::string(argv[i]);
-        if (!chosen) continue;
-        try {
-            scenario.run();
-            std::printf("PASS %s\n", scenario.name);
-        } catch (const Skipped& skipped) {
-            std::printf("SKIP %s: %s\n", scenario.name, skipped.what());
-        } catch (const std::exception& error) {
-            std::printf("FAIL %s: %s\n", scenario.name, error.what());
-            ++failures;
-        }
-        EndEverythingIn(scenario.folder);
-        if (std::string(scenario.name) == "relocation") EndEverythingIn("E:\\pack\\");
-        std::fflush(stdout);
-    }
-    return failures ? 1 : 0;
-}

@@ -4,12 +4,13 @@
 # outside this run sees it) makes unwritable: Wine then cannot clear the file's read-only
 # bit. A drive merely typed as CD-ROM is not enough, since Wine changes the attribute of a
 # writable folder's file all the same.
-# Usage: run-relaunch.sh DRIVER.exe RUNTIME.exe WORK_DIR [SCENARIO...]
+# Usage: run-relaunch.sh DRIVER.exe SCENARIO RUNTIME.exe WORK_DIR
+# Exit code: the driver's (0 passed, 1 failed, 77 skipped).
 set -uo pipefail
 driver="$1"
-runtime="$2"
-work="$3"
-shift 3
+scenario="$2"
+runtime="$3"
+work="$4"
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 
 if [ "${TS_RELAUNCH_INSIDE:-}" != 1 ]; then
@@ -26,13 +27,13 @@ if [ "${TS_RELAUNCH_INSIDE:-}" != 1 ]; then
   # Root can make a private mount namespace directly; others through a user namespace.
   for unshare_options in "-m" "-r -m"; do
     if unshare $unshare_options --propagation private true 2>/dev/null; then
-      TS_RELAUNCH_INSIDE=1 unshare $unshare_options --propagation private "$0" "$driver" "$runtime" "$work" "$@"
+      TS_RELAUNCH_INSIDE=1 unshare $unshare_options --propagation private "$0" "$driver" "$scenario" "$runtime" "$work"
       exit $?
     fi
   done
   echo "note: no private mount namespace here; the relocation scenario is skipped"
   rm -f "$work/medium/pack/setup.exe"
-  TS_RELAUNCH_INSIDE=1 "$0" "$driver" "$runtime" "$work" "$@"
+  TS_RELAUNCH_INSIDE=1 "$0" "$driver" "$scenario" "$runtime" "$work"
   exit $?
 fi
 
@@ -49,11 +50,8 @@ else
   display=()
 fi
 wineserver -p
-output="$("${display[@]}" wine "$driver" "Z:$(realpath "$runtime" | tr / '\\')" "$@" | tr -d '\r')"
+"${display[@]}" wine "$driver" "$scenario" "Z:$(realpath "$runtime" | tr / '\\')" "Z:$(realpath "$work")" | tr -d '\r'
 status=$?
 wineserver -k 2>/dev/null
 wineserver -w 2>/dev/null
-echo "$output"
-[ $status -eq 0 ] || exit 1
-if ! grep -q '^PASS' <<<"$output"; then exit 77; fi
-exit 0
+case $status in 0 | 77) exit $status ;; *) exit 1 ;; esac

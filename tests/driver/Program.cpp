@@ -1,32 +1,12 @@
-#include "tests/gui/GuiDriver.h"
+#include "tests/driver/Program.h"
 
-#include <cstdio>
 #include <fstream>
-#include <map>
-#include <sstream>
 
-#include "builder/ArchiveWriter.h"
-#include "builder/PackageWriter.h"
+#include "tests/driver/Check.h"
+#include "tests/driver/Context.h"
 
-namespace gui {
+namespace driver {
 namespace {
-
-constexpr DWORD kPatience = 30000;  // how long to wait for the program to get somewhere
-constexpr DWORD kPoll = 50;
-
-std::map<std::string, ScenarioFunction>& Scenarios() {
-    static std::map<std::string, ScenarioFunction> scenarios;
-    return scenarios;
-}
-
-Context* current = nullptr;
-
-std::string WindowsPath(std::string path) {
-    if (!path.empty() && path[0] == '/') path = "Z:" + path;
-    for (char& c : path)
-        if (c == '/') c = '\\';
-    return path;
-}
 
 struct FindData {
     DWORD processId;
@@ -81,32 +61,25 @@ void WriteBitmap(const std::string& path, HDC dc, HBITMAP bitmap, int width, int
 
 }  // namespace
 
-void Check(bool condition, const char* text, const char* file, int line) {
-    if (!condition) throw Failure(std::string(file) + ":" + std::to_string(line) + ": check failed: " + text);
-}
-
-std::string Describe(const std::string& value) { return "\"" + value + "\""; }
-std::string Describe(long long value) { return std::to_string(value); }
 std::string Describe(const Bounds& b) {
-    return "(" + std::to_string(b.left) + ", " + std::to_string(b.top) + ", " + std::to_string(b.width) + " x " +
-           std::to_string(b.height) + ")";
-}
-
-std::string InfoLines(const std::vector<std::string>& lines) {
-    std::string text;
-    for (const auto& line : lines) text += line + "\r\n";
+    std::string text = "(";
+    text += std::to_string(b.left) + ", " + std::to_string(b.top) + ", " + std::to_string(b.width) + " x " +
+            std::to_string(b.height) + ")";
     return text;
 }
 
-ScenarioRegistration::ScenarioRegistration(const char* name, ScenarioFunction function) {
-    Scenarios()[name] = function;
+std::string ClassOf(HWND window) {
+    char name[128] = {};
+    GetClassNameA(window, name, sizeof name);
+    return name;
 }
 
 // ---- the program
 
 TProgram::TProgram(const std::string& path, const std::string& arguments) {
     std::string commandLine = "\"" + path + "\"" + (arguments.empty() ? "" : " " + arguments);
-    STARTUPINFOA startup = {sizeof startup};
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
     if (!CreateProcessA(path.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
                         &info_))
         throw Failure("cannot start " + path);
@@ -230,8 +203,8 @@ void Screenshot(HWND window, const std::string& name) {
     HGDIOBJ old = SelectObject(memory, bitmap);
     BitBlt(memory, 0, 0, width, height, screen, rect.left, rect.top, SRCCOPY);
     SelectObject(memory, old);
-    CreateDirectoryA((current->outDir + "\\screenshots").c_str(), nullptr);
-    WriteBitmap(current->outDir + "\\screenshots\\" + name + ".bmp", screen, bitmap, width, height);
+    CreateDirectoryA((CurrentContext().outDir + "\\screenshots").c_str(), nullptr);
+    WriteBitmap(CurrentContext().outDir + "\\screenshots\\" + name + ".bmp", screen, bitmap, width, height);
     DeleteObject(bitmap);
     DeleteDC(memory);
     ReleaseDC(nullptr, screen);
@@ -249,106 +222,4 @@ int TextWidth(const std::string& text, const char* face, int height, bool bold) 
     return size.cx;
 }
 
-// ---- the context
-
-std::string Context::MakePackage(const std::string& fileName, const std::vector<Section>& sections,
-                                 bool branded) const {
-    PackageWriter writer = PackageWriter::FromRuntimeFile(runtime);
-    for (const auto& section : sections) {
-        ArchiveMemberSource member;
-        member.name = section.memberName;
-        member.data = section.data;
-        writer.AddSection(section.name, SingleMemberArchive(member));
-    }
-    std::string bytes = writer.Bytes();
-    if (!branded) bytes[2] = 1;
-    std::string path = workDir + "\\" + fileName;
-    std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    return path;
-}
-
-std::vector<std::string> Context::Opened() const {
-    std::vector<std::string> lines;
-    std::ifstream in(recorderLog);
-    for (std::string line; std::getline(in, line);)
-        if (!line.empty()) lines.push_back(line);
-    return lines;
-}
-
-std::vector<std::string> Context::WaitForOpened(size_t count) const {
-    for (DWORD waited = 0; waited < kPatience; waited += kPoll) {
-        auto lines = Opened();
-        if (lines.size() >= count) return lines;
-        Sleep(kPoll);
-    }
-    throw Failure("the program opened " + std::to_string(Opened().size()) + " addresses, expected " +
-                  std::to_string(count));
-}
-
-std::vector<std::string> Context::TempFiles(const std::string& suffix) const {
-    char folder[MAX_PATH];
-    GetTempPathA(sizeof folder, folder);
-    std::vector<std::string> names;
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA((std::string(folder) + "*" + suffix).c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) return names;
-    do names.push_back(found.cFileName);
-    while (FindNextFileA(search, &found));
-    FindClose(search);
-    return names;
-}
-
-}  // namespace gui
-
-namespace {
-
-void RegisterRecorder(const std::string& recorder) {
-    std::string command = "\"" + recorder + "\" \"%1\"";
-    for (const char* scheme : {"http", "https"}) {
-        HKEY key;
-        std::string path = std::string(scheme) + "\\shell\\open\\command";
-        if (RegCreateKeyExA(HKEY_CLASSES_ROOT, path.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr) ==
-            ERROR_SUCCESS) {
-            RegSetValueExA(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(command.c_str()),
-                           static_cast<DWORD>(command.size() + 1));
-            RegCloseKey(key);
-        }
-    }
-}
-
-}  // namespace
-
-// tsgui SCENARIO RUNTIME OUTDIR
-int main(int argc, char** argv) {
-    using namespace gui;
-    if (argc < 4 || !Scenarios().count(argv[1])) {
-        std::fprintf(stderr, "usage: tsgui SCENARIO RUNTIME OUTDIR\nscenarios:");
-        for (const auto& entry : Scenarios()) std::fprintf(stderr, " %s", entry.first.c_str());
-        std::fprintf(stderr, "\n");
-        return 2;
-    }
-    Context context;
-    context.runtime = WindowsPath(argv[2]);
-    context.outDir = WindowsPath(argv[3]);
-    char temp[MAX_PATH];
-    GetTempPathA(sizeof temp, temp);
-    context.workDir = std::string(temp) + "tsgui";
-    CreateDirectoryA(context.workDir.c_str(), nullptr);
-    context.recorderLog = context.workDir + "\\opened.txt";
-    DeleteFileA(context.recorderLog.c_str());
-    SetEnvironmentVariableA("TS_RECORDER_LOG", context.recorderLog.c_str());
-    char self[MAX_PATH];
-    GetModuleFileNameA(nullptr, self, sizeof self);
-    std::string recorder = self;
-    recorder = recorder.substr(0, recorder.find_last_of('\\') + 1) + "UrlRecorder.exe";
-    RegisterRecorder(recorder);
-    current = &context;
-    try {
-        Scenarios()[argv[1]](context);
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "FAIL %s: %s\n", argv[1], error.what());
-        return 1;
-    }
-    std::printf("PASS %s\n", argv[1]);
-    return 0;
-}
+}  // namespace driver
