@@ -130,7 +130,7 @@ std::string BuildPackage(const PackageDescription& d, const std::string& baseFol
         if (!fresh) throw EBuildError(f.where + ": package path '" + f.packagePath + "' is also given at " + it->second);
     }
 
-    PackageWriter package(runtimeImage);
+    PackageWriter package(runtimeImage, PackageLayout::Indexed);
     const PackageSettings& s = d.settings;
     if (!s.documentSource.empty()) {
         std::string source = JoinPath(baseFolder, s.documentSource);
@@ -152,5 +152,5 @@ std::string BuildPackage(const PackageDescription& d, const std::string& baseFol
         package.AddSection(package::kShortcutSection, SingleMemberArchive(TextMember(kShortcutMemberName, ShortcutText(d.shortcuts))));
     for (const PendingFile& f : files)
         package.AddSection(kRootPrefix + f.packagePath, SingleMemberArchive(MemberFromFile(FilePart(f.packagePath), f.source, f.method)));
-    return package.Bytes();
+    return package.Release();
 }

@@ -14,7 +14,13 @@ void TMainForm::FormCreate() {
     ProtectedFiles = std::make_unique<TStringList>();
     FilePasswords = std::make_unique<TStringList>();
     LoadOwnImage();
-    const std::string& image = ImageBuffer();
+    if (const TPackageCheck check = CheckOwnImage(); check.condition == TPackageCondition::Damaged) {
+        Application.MessageBox(DamagedPackageMessage(check), "Warning", MB_OK | MB_ICONERROR);
+        ExitCode = TExitCode::DamagedPackage;
+        Application.Terminate();
+        return;
+    }
+    const std::string_view image = ImageBuffer();
     if (image.size() < 3 || image[2] != 0) {
         Application.MessageBox("This is not a branded executable! You must use Trovesmith to build a valid executable!",
                                "Warning", MB_OK | MB_ICONWARNING);
