@@ -107,10 +107,18 @@ std::string EncodeDirectory(const TSectionIndex& index) {
 }
 
 TIndexReading ReadSectionIndex(std::string_view b) {
-    if (b.size() < kHeaderSize || b.compare(kMarkOffset, 4, kMarkMagic) != 0) return TIndexReading();
+    if (b.size() < kHeaderSize) return TIndexReading();
     TIndexReading reading;
     TSectionIndex& index = reading.index;
-    if (!GetHex(b, kMarkOffset + 4, 16, index.directoryOffset)) return Damaged("the package mark is damaged");
+    const bool hexOffset = GetHex(b, kMarkOffset + 4, 16, index.directoryOffset);
+    if (b.compare(kMarkOffset, 4, kMarkMagic) != 0) {
+        // A linker leaves these bytes zero: an offset that leads to a directory means the
+        // mark's own first bytes were damaged.
+        const bool leadsToDirectory = hexOffset && index.directoryOffset <= b.size() - 4 &&
+                                      b.compare(index.directoryOffset, 4, kDirectoryMagic) == 0;
+        return leadsToDirectory ? Damaged("the package mark is damaged") : TIndexReading();
+    }
+    if (!hexOffset) return Damaged("the package mark is damaged");
     const uint64_t size = b.size();
     if (index.directoryOffset > size || size - index.directoryOffset < kDirectoryHeadSize + kDirectoryTailSize)
         return Damaged("the package is incomplete: it ends before its directory (" + std::to_string(size) +
