@@ -8,6 +8,18 @@
 #include "payload/ExeMod.h"
 #include "platform/Stream.h"
 
+namespace {
+
+// The package as a whole: it holds sections at all, and matches the digests its builder
+// recorded (a package cut short, even to its bare runtime, no longer does).
+void CheckWholePackage(const TSectionImage& image, std::vector<std::string>& problems) {
+    const TPackageCheck check = image.Check();
+    if (check.condition == TPackageCondition::Damaged) problems.push_back("damaged package: " + check.problem);
+    if (image.SectionCount() == 0) problems.push_back("the package holds no sections");
+}
+
+}  // namespace
+
 // Every section must read back, list one member and expand in memory with a good checksum,
 // and every package path must stay below the package root.
 std::vector<std::string> VerifyPackage(const std::string& bytes) {
@@ -66,6 +78,7 @@ std::vector<std::string> VerifyPackage(const std::string& bytes) {
             problems.push_back(where + e.ClassName() + ": " + e.Message());
         }
     }
+    CheckWholePackage(image, problems);
     return problems;
 }
 

@@ -5,7 +5,9 @@
 #include <random>
 
 #include "builder/BuildError.h"
+#include "builder/PackageVerifier.h"
 #include "builder/PackageWriter.h"
+#include "builder/ArchiveWriter.h"
 #include "payload/Crc32c.h"
 #include "payload/ExeMod.h"
 #include "payload/SectionIndex.h"
@@ -192,6 +194,38 @@ TEST(PayloadIndex, WriterRefusesWhatTheRuntimeWouldNotRead) {
     EXPECT_THROW(writer.AddSection("<root>\\" + std::string(kMaxSectionNameLength, 'n'), "x"), EBuildError);
     EXPECT_NO_THROW(writer.AddSection("<root>\\" + std::string(kMaxSectionNameLength - 7, 'n'), S + E));
     EXPECT_EQ(TSectionImage(writer.Bytes()).Check().condition, TPackageCondition::Intact);
+}
+
+// verify reports what the runtime would refuse to start: no sections, a package cut short
+// (to its bare runtime, too) and a digest that does not match.
+TEST(PayloadIndex, VerifyReportsMissingSectionsTruncationAndDamage) {
+    ArchiveMemberSource info;
+    info.name = "info.txt";
+    info.data = "Title\r\n";
+    info.method = MemberMethod::Stored;
+    PackageWriter writer(Runtime(), PackageLayout::Indexed);
+    writer.AddSection("INFO.PAK", SingleMemberArchive(info));
+    const std::string good = writer.Release();
+    ASSERT_TRUE(VerifyPackage(good).empty());
+    std::string flipped = good;
+    flipped[good.find("Title")] = 't';
+    const struct {
+        const char* what;
+        std::string package;
+        const char* expected;
+    } cases[] = {
+        {"plain, no sections", Runtime().replace(2, 1, 1, '\0'), "holds no sections"},
+        {"indexed, no sections", Package({}).bytes, "holds no sections"},
+        {"cut to its runtime", good.substr(0, Runtime().size()), "incomplete"},
+        {"cut inside the directory", good.substr(0, good.size() - 5), "incomplete"},
+        {"flipped byte", flipped, "does not match its digest"},
+    };
+    for (const auto& c : cases) {
+        const std::vector<std::string> problems = VerifyPackage(c.package);
+        std::string all;
+        for (const std::string& p : problems) all += p + "\n";
+        EXPECT_NE(all.find(c.expected), std::string::npos) << c.what << ":\n" << all;
+    }
 }
 
 TEST(Crc32c, KnownValuesAndBothWaysAgree) {
