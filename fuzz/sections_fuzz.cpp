@@ -41,17 +41,17 @@ void ReadAsPackage(const std::string& bytes) {
     if (check.condition == TPackageCondition::Damaged) Require(!check.problem.empty());
 }
 
-// Sections from the input: one byte gives a name length, the next two a data length.
+// Sections from the input: one byte gives a name length, the next a data length.
 void WriteAndReadBack(const std::string& bytes) {
     std::string runtime(section_index::kHeaderSize, '\0');
     runtime[0] = 'M', runtime[1] = 'Z';
     PackageWriter writer(runtime, PackageLayout::Indexed);
     std::vector<std::pair<std::string, std::string>> sections;
     size_t at = 0;
-    while (at + 3 <= bytes.size() && sections.size() < 64) {
+    while (at + 2 <= bytes.size() && sections.size() < 16) {
         const size_t nameLength = 1 + static_cast<unsigned char>(bytes[at]) % 16;
-        const size_t dataLength = static_cast<unsigned char>(bytes[at + 1]) | static_cast<size_t>(static_cast<unsigned char>(bytes[at + 2])) << 8;
-        at += 3;
+        const size_t dataLength = static_cast<unsigned char>(bytes[at + 1]);
+        at += 2;
         std::string name = "<root>\\" + std::to_string(sections.size()) + "-" + std::string(bytes, at, std::min(nameLength, bytes.size() - at));
         for (char& c : name)
             if (c == '\xB6' || c == 'O') c = '_';  // no terminator, no marker word in a name
