@@ -12,6 +12,7 @@
 #include "platform/ui/Controls.h"
 #include "platform/ui/Form.h"
 #include "window/PackageSettings.h"
+#include "window/TempFiles.h"
 
 class THtmlView;
 class TProceedForm;
@@ -59,6 +60,11 @@ public:
     int32_t UseIcon = 0;
     TProceedForm* ProceedForm = nullptr;  // the progress dialog while a run goes on
     TExitCode ExitCode = TExitCode::Success;  // what the process ends with
+    bool ExtractionRefused = false;  // the package cannot be read whole: nothing is extracted
+
+    // Disables Extract for good and ends the process with DamagedPackage: for a package
+    // whose control sections or data cannot be trusted.
+    void RefuseExtraction();
 
     void FormCreate();
     void FormDestroy();
@@ -80,11 +86,10 @@ public:
 
 private:
     void CreateComponents();
-    void LoadControlSections();
-    // The steps every control section starts with: work file, removal from SectionNames,
-    // listing, TempFolder as the current folder.
-    void StartControlSection(const std::string& name, TStringList& members);
-    std::string LoadTempCopy(const std::string& name, const std::string& suffix, TStringList& members);
+    // DOCUMENT.PAK, ICON.PAK, PASSWORD.PAK and INFO.PAK in this order; `section` names the
+    // one at work, so that a failure can say which.
+    void LoadControlSections(std::string& section);
+    std::string ExpandToTempFile(const std::string& archiveBytes, const std::string& suffix);
 
     // Package settings, applied line by line.
     void SetTitle(const std::string& text) override;
@@ -108,4 +113,5 @@ private:
 
     void NavigateIgnoringErrors(const std::string& address);
     int32_t displayMode_ = -1;  // none applied yet
+    TTempFiles tempFiles_;      // the document and icon files
 };

@@ -2,7 +2,9 @@
 #include "package/ControlSections.h"
 #include "payload/ExeMod.h"
 #include "platform/Os.h"
+#include "platform/Stream.h"
 #include "platform/ui/Application.h"
+#include "window/ControlMember.h"
 #include "window/Main.h"
 #include "window/PasswordFile.h"
 #include "window/TempFiles.h"
@@ -24,62 +26,65 @@ void TMainForm::FormCreate() {
     if (image.size() < 3 || image[2] != 0) {
         Application.MessageBox("This is not a branded executable! You must use Trovesmith to build a valid executable!",
                                "Warning", MB_OK | MB_ICONWARNING);
+        ExitCode = TExitCode::DamagedPackage;
         Application.Terminate();
     }
+
     for (int32_t n = 1, count = SectionCount(); n <= count; ++n) SectionNames->Add(SectionName(n));
-    LoadControlSections();
-}
-
-void TMainForm::StartControlSection(const std::string& name, TStringList& members) {
-    WorkFile = NewTempFileName();
-    ExtractSectionToFile(name, WorkFile);
-    int index = SectionNames->IndexOf(name);
-    if (index >= 0) SectionNames->Delete(index);
-    int listed = members.Count();
-    FileArchive.ListArchiveFiles(WorkFile, members);
-    // Members are written into the temporary folder under their stored names.
-    for (int i = listed; i < members.Count(); ++i)
-        if (!IsPlainFileName(members[i]))
-            throw Exception("The package's " + name + " holds a file named \"" + members[i] +
-                            "\", which would be written outside the temporary folder");
-    os::SetCurrentDir(TempFolder());
-}
-
-std::string TMainForm::LoadTempCopy(const std::string& name, const std::string& suffix, TStringList& members) {
-    StartControlSection(name, members);
-    os::RemoveFile(TempFolder() + members[0]);  // left over from an earlier start
-    FileArchive.ExpandArchiveFiles(WorkFile, &members);
-    os::RemoveFile(WorkFile);
-    std::string written = TempFolder() + members[0];
-    std::string copy = NewTempFileName() + suffix;
-    os::RenameFile(written, copy);
-    members.Clear();
-    return copy;
-}
-
-void TMainForm::LoadControlSections() {
-    TStringList members;
-    if (SectionNames->IndexOf(package::kDocumentSection) >= 0) DocumentFile = LoadTempCopy(package::kDocumentSection, ".htm", members);
-    if (SectionNames->IndexOf(package::kIconSection) >= 0) IconFile = LoadTempCopy(package::kIconSection, ".ico", members);
-    if (SectionNames->IndexOf(package::kPasswordSection) >= 0) {
-        StartControlSection(package::kPasswordSection, members);
-        FileArchive.ExpandArchiveFiles(WorkFile, &members);
-        {
-            TTextReader reader = TTextReader::FromFile(members[0]);
-            ReadPasswordFile(reader, PackagePassword, *ProtectedFiles, *FilePasswords);
-        }
-        os::RemoveFile(WorkFile);
-        os::RemoveFile(members[0]);
-        // The list keeps the password file's path; the settings file's listing goes behind it.
+    std::string section;  // the one being loaded, for the message when it fails
+    try {
+        LoadControlSections(section);
+    } catch (const std::exception& error) {
+        // Whatever was not read (the passwords above all) must not be skipped by a run:
+        // a package that cannot be read whole extracts nothing.
+        RefuseExtraction();
+        Application.ShowException(error);
+        Application.MessageBox("This package is damaged: its " + section +
+                                   " section cannot be read. Nothing can be extracted from it.",
+                               "Warning", MB_OK | MB_ICONERROR);
     }
-    if (SectionNames->IndexOf(package::kInfoSection) >= 0) {
-        StartControlSection(package::kInfoSection, members);
-        FileArchive.ExpandArchiveFiles(WorkFile, &members);
-        {
-            TTextReader reader = TTextReader::FromFile(members[0]);
+}
+
+void TMainForm::RefuseExtraction() {
+    ExtractionRefused = true;
+    if (btnExtract) btnExtract->SetEnabled(false);
+    ExitCode = TExitCode::DamagedPackage;
+}
+
+// The web view and the rich-text view read only files: the member goes to a file of our
+// own, never to the name stored in the archive.
+std::string TMainForm::ExpandToTempFile(const std::string& archiveBytes, const std::string& suffix) {
+    std::string path = tempFiles_.Make(suffix);
+    try {
+        TFileStream out(path, FileMode::Create);
+        ExpandControlMember(FileArchive, archiveBytes, out);
+    } catch (...) {
+        tempFiles_.Remove(path);
+        throw;
+    }
+    return path;
+}
+
+void TMainForm::LoadControlSections(std::string& section) {
+    const char* const order[] = {package::kDocumentSection, package::kIconSection, package::kPasswordSection,
+                                 package::kInfoSection};
+    for (const char* name : order) {
+        int index = SectionNames->IndexOf(name);
+        if (index < 0) continue;
+        section = name;
+        std::string archiveBytes = ReadSection(name);
+        SectionNames->Delete(index);
+        os::SetCurrentDir(TempFolder());
+        if (section == package::kDocumentSection) {
+            DocumentFile = ExpandToTempFile(archiveBytes, ".htm");
+        } else if (section == package::kIconSection) {
+            IconFile = ExpandToTempFile(archiveBytes, ".ico");
+        } else if (section == package::kPasswordSection) {
+            TTextReader reader(ExpandControlMember(FileArchive, archiveBytes));
+            ReadPasswordFile(reader, PackagePassword, *ProtectedFiles, *FilePasswords);
+        } else {
+            TTextReader reader(ExpandControlMember(FileArchive, archiveBytes));
             ReadPackageSettings(reader, *this);
         }
-        os::RemoveFile(WorkFile);
-        os::RemoveFile(members[0]);
     }
 }

@@ -31,7 +31,9 @@ TMainForm::TMainForm() : TForm(MainFormDescription) {
     Bind("FormResize", [this](ui::TControl*) { FormResize(); });
     Bind("FormShow", [this](ui::TControl*) { FormShow(); });
     Bind("btnCloseClick", [this](ui::TControl*) { btnCloseClick(); });
-    Bind("btnExtractClick", [this](ui::TControl*) { btnExtractClick(); });
+    Bind("btnExtractClick", [this](ui::TControl*) {
+        if (!ExtractionRefused) btnExtractClick();
+    });
     Bind("Label1Click", [this](ui::TControl*) { Label1Click(); });
     Bind("Label1MouseEnter", [this](ui::TControl*) { Label1MouseEnter(); });
     Bind("Label1MouseLeave", [this](ui::TControl*) { Label1MouseLeave(); });
@@ -79,6 +81,7 @@ void TMainForm::FormDestroy() {
     SectionNames.reset();
     ProtectedFiles.reset();
     FilePasswords.reset();
+    tempFiles_.RemoveAll();
 }
 
 // The banner keeps its own size while it fits; a narrower window squeezes it to fit.
@@ -91,7 +94,7 @@ void TMainForm::FormShow() {
     if (UseIcon == 0) return;
     try {
         Application.LoadIconFromFile(IconFile);
-        os::RemoveFile(IconFile);
+        tempFiles_.Remove(IconFile);
     } catch (...) {
     }
 }
@@ -133,7 +136,7 @@ void TMainForm::InfoLabelMouseLeave() {
 
 void TMainForm::ImageClick() { ShellOpen(Handle(), SalesLink(AffiliateId)); }
 
-void TMainForm::HTMLNavigateComplete2(const std::string&) { os::RemoveFile(DocumentFile); }
+void TMainForm::HTMLNavigateComplete2(const std::string&) { tempFiles_.Remove(DocumentFile); }
 
 void TMainForm::RTFURLClick(const std::string& urlText) { ShellOpen(nullptr, urlText); }
 
@@ -169,7 +172,7 @@ void TMainForm::SetDisplayMode(int32_t mode) {
             RTF->LoadFromFile(DocumentFile);
         } catch (...) {
         }
-        os::RemoveFile(DocumentFile);
+        tempFiles_.Remove(DocumentFile);
     }
 }
 

@@ -120,13 +120,21 @@ TS_SCENARIO(bad_integer_line) {
     TMessageBox answer = AnswerMessageBox(box);
     TS_CHECK_EQ(answer.caption, std::string("Trovesmith"));
     TS_CHECK_EQ(answer.text, std::string("Invalid numeric format."));
+    // Settings that cannot be read whole make the package one that extracts nothing.
+    for (int i = 0; i < 200 && IsWindow(box) && IsWindowVisible(box); ++i) Sleep(25);
+    TMessageBox notice = AnswerMessageBox(program.WaitForMessageBox());
+    TS_CHECK_EQ(notice.caption, std::string("Warning"));
+    TS_CHECK_EQ(notice.text, std::string("This package is damaged: its INFO.PAK section cannot be read. Nothing can be "
+                                         "extracted from it."));
     HWND main = program.WaitForMainWindow();
     TS_CHECK_EQ(Text(Child(main, kTitlePanel)), std::string("Kept title"));
     TS_CHECK_EQ(Text(Child(main, kLabel1)), std::string("Kept link"));
     TS_CHECK(Visible(Child(main, kRtf)));          // line 6 applied
     TS_CHECK(Visible(Child(main, kPanel2)));       // line 11 never read
+    TS_CHECK(!IsWindowEnabled(Child(main, kBtnExtract)));
     Screenshot(main, "main-after-bad-integer");
-    CloseAndExpectEnd(program, main);
+    Click(Child(main, kBtnClose));
+    TS_CHECK_EQ(static_cast<long long>(program.WaitForExit()), 4LL);
 }
 
 TS_SCENARIO(second_record) {
@@ -155,7 +163,7 @@ TS_SCENARIO(not_branded) {
     TS_CHECK_EQ(answer.caption, std::string("Warning"));
     TS_CHECK_EQ(answer.text,
                 std::string("This is not a branded executable! You must use Trovesmith to build a valid executable!"));
-    TS_CHECK_EQ(static_cast<long long>(program.WaitForExit()), 0LL);
+    TS_CHECK_EQ(static_cast<long long>(program.WaitForExit()), 4LL);
 }
 
 TS_SCENARIO(document_modes) {

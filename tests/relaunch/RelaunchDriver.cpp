@@ -192,14 +192,15 @@ public:
     TStarted(const TStarted&) = delete;
     TStarted& operator=(const TStarted&) = delete;
 
-    // Waits for the end; a crash on the way out shows as an exit code other than 0.
-    void CheckEndedCleanly() {
+    // Waits for the end; a crash on the way out shows as another exit code than the one
+    // expected (a file that is not a branded package ends with the damaged-package code).
+    void CheckEndedCleanly(DWORD expected = 0) {
         Check(WaitForSingleObject(process_, kPatience) == WAIT_OBJECT_0, path_ + " ends");
         DWORD code = 1;
         GetExitCodeProcess(process_, &code);
         char text[16];
         std::snprintf(text, sizeof text, "%lx", static_cast<unsigned long>(code));
-        Check(code == 0, path_ + " ended with exit code 0x" + text);
+        Check(code == expected, path_ + " ended with exit code 0x" + text);
     }
 
 private:
@@ -218,6 +219,7 @@ std::string Package(const std::string& marker) {
 }
 
 std::string Unbranded() { return ReadFile(runtime); }
+constexpr DWORD kNotBrandedExit = 4;  // the damaged-package code
 
 // ---- scenarios
 
@@ -306,7 +308,7 @@ void ReadOnlyBitCleared() {
             Check(AnswerBox(WaitForWindow(program, kMessageBox)) == kNotBranded, "package loading reached");
             Check(!ReadOnly(program), "no longer read-only");
         }
-        started.CheckEndedCleanly();
+        started.CheckEndedCleanly(c.branded ? 0 : kNotBrandedExit);
         Check(!Exists(std::string("C:\\") + c.name), std::string("no copy of ") + c.name + " on C:");
     }
 }
@@ -320,7 +322,7 @@ void RelocationFromReadOnlyMedium() {
 
     // First start: the image is copied to the Windows drive and started there; the original ends.
     TStarted first(medium);
-    first.CheckEndedCleanly();
+    first.CheckEndedCleanly(kNotBrandedExit);
     Check(ReadFile(copy) == ReadFile(medium), "the copy is byte for byte the program");
     Check(AnswerBox(WaitForWindow(copy, kMessageBox)) == kNotBranded, "the copy runs and loads its package");
     WaitUntil([&] { return !Running(copy); }, "the copy to end");
@@ -330,7 +332,7 @@ void RelocationFromReadOnlyMedium() {
     const std::string standIn = Package("already there");
     WriteFile(copy, standIn);
     TStarted second(medium);
-    second.CheckEndedCleanly();
+    second.CheckEndedCleanly(kNotBrandedExit);
     WaitForWindow(copy, kMainWindow);
     Check(ReadFile(copy) == standIn, "the copy was not written again");
     CloseProgram(copy);

@@ -1,0 +1,44 @@
+// The log of a run (/LOG=FILE): UTF-8 text with CR LF line ends, one line a package file
+// and a last line with the exit code. Each line goes to the file as it happens, so that a
+// run that ends abruptly leaves the lines up to that point.
+//
+//   written<TAB>C:\Dest\a.txt
+//   skipped<TAB>C:\Dest\b.txt<TAB>a file of that name is there
+//   not written<TAB>C:\Dest\c.txt<TAB>access denied
+//   message<TAB>Stopped by user!
+//   exit code<TAB>3
+#pragma once
+#include <functional>
+#include <string>
+
+#include "platform/Os.h"
+
+enum class TFileOutcome { Written, Skipped, NotWritten };
+
+// Text in the system's 8-bit code page made UTF-8; the portable default reads Windows-1252
+// (bytes it leaves undefined stand for the code points of the same value).
+using TToUtf8 = std::function<std::string(const std::string&)>;
+std::string Cp1252ToUtf8(const std::string& text);
+
+// One line of the log, without its line end. Line breaks and tabs inside the texts become
+// blanks, so that every entry stays one line of fields.
+std::string RunLogFileLine(TFileOutcome outcome, const std::string& destination, const std::string& reason);
+std::string RunLogMessageLine(const std::string& text);
+std::string RunLogExitLine(int exitCode);
+
+class TRunLog {
+public:
+    // Creates the file, or empties one that is there; raises EFCreateError.
+    explicit TRunLog(const std::string& path, TToUtf8 toUtf8 = Cp1252ToUtf8);
+
+    // Raises EWriteError when the line cannot be written.
+    void File(TFileOutcome outcome, const std::string& destination, const std::string& reason = "");
+    // What a run with windows would have shown in a message box.
+    void Message(const std::string& text);
+    void Finish(int exitCode);
+
+private:
+    void WriteLine(const std::string& line);
+    os::File file_;
+    TToUtf8 toUtf8_;
+};

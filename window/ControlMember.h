@@ -1,0 +1,20 @@
+// The one file a control section carries, expanded straight from the section's bytes: no
+// work file, and never a file under the name stored in the archive.
+#pragma once
+#include <string>
+
+#include "platform/Exceptions.h"
+
+class TArchive;
+class TStream;
+
+// The section is empty, or its archive holds no member (or declares nothing to expand).
+TS_DECLARE_EXCEPTION(EEmptyControlSection, Exception);
+
+// Expands the first member of the archive held in archiveBytes into dest, through
+// `archive`'s expansion (its key and progress handler). A damaged archive raises the
+// archive's own errors (a header it does not recognise, a bad checksum, data cut short),
+// an empty section or one without a member EEmptyControlSection.
+void ExpandControlMember(TArchive& archive, const std::string& archiveBytes, TStream& dest);
+// The same into memory.
+std::string ExpandControlMember(TArchive& archive, const std::string& archiveBytes);
