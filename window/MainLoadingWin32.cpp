@@ -17,8 +17,8 @@ void TMainForm::FormCreate() {
     FilePasswords = std::make_unique<TStringList>();
     LoadOwnImage();
     if (const TPackageCheck check = CheckOwnImage(); check.condition == TPackageCondition::Damaged) {
+        RefuseExtraction();
         Application.MessageBox(DamagedPackageMessage(check), "Warning", MB_OK | MB_ICONERROR);
-        ExitCode = TExitCode::DamagedPackage;
         Application.Terminate();
         return;
     }
