@@ -17,12 +17,12 @@
 #pragma once
 #include <string>
 
+#include "extraction/ClashAnswer.h"
 #include "platform/Exceptions.h"
 
 // A switch that is unknown, malformed or given twice; the message says which.
 TS_DECLARE_EXCEPTION(EBadCommandLine, Exception);
 
-enum class TClashAnswer { Rename, Overwrite, Skip };
 
 struct TCommandLine {
     bool Silent = false;

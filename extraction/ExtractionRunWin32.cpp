@@ -1,6 +1,5 @@
-// The extraction run that the Extract button starts: package password, destination, every
-// package file written below the destination with its own password and name-clash questions,
-// then the shortcuts, the document and program named by the package, and the end of the program.
+// The extraction run's host in the running program: the dialogs, the progress dialog, message
+// boxes, the shortcut component and the shell. The run itself (ExtractionRun) decides.
 #include <windows.h>
 #include <shellapi.h>
 
@@ -10,12 +9,11 @@
 
 #include "extraction/Choose.h"
 #include "extraction/Destination.h"
+#include "extraction/ExtractionRun.h"
 #include "extraction/GeneralPass.h"
 #include "extraction/Password.h"
 #include "extraction/Proceed.h"
-#include "extraction/SectionPlacement.h"
 #include "extraction/Shortcuts.h"
-#include "paths/Dirs.h"
 #include "payload/ExeMod.h"
 #include "platform/Os.h"
 #include "platform/ui/Application.h"
@@ -26,242 +24,147 @@ using ui::Application;
 
 namespace {
 
-class TExtractionRun {
+class TWindowHost final : public TExtractionHost {
 public:
-    explicit TExtractionRun(TMainForm& form) : form_(form) {}
-    ~TExtractionRun() { CloseProgress(); }
-    TExtractionRun(const TExtractionRun&) = delete;
-    TExtractionRun& operator=(const TExtractionRun&) = delete;
+    explicit TWindowHost(TMainForm& form) : form_(form) {}
+    ~TWindowHost() override { CloseProgress(); }
+    TWindowHost(const TWindowHost&) = delete;
+    TWindowHost& operator=(const TWindowHost&) = delete;
 
-    void Execute();
-
-private:
-    bool PackagePasswordGiven();
-    bool DestinationChosen();
-    void Prepare();
-    bool WalkSections();  // false when the user asked to stop
-    void WriteSection(const std::string& workFile, const std::string& mappedPath, int member);
-    bool ConfirmFilePassword(const std::string& name);
-    void Finish();
-    void MakeShortcuts();
-    void Stop();
-    void CloseProgress();
-    void ReportRefused();
-
-    TMainForm& form_;
-    std::string destFolder_;
-    TStringList nameList_;
-    std::unique_ptr<TProceedForm> proceed_;
-    std::vector<std::string> refused_;  // sections whose names lead outside the destination
-};
-
-std::string ProgramFolder() { return FolderPart(os::ExeName()); }
-
-void TExtractionRun::Execute() {
-    if (!PackagePasswordGiven() || !DestinationChosen()) return;
-    Prepare();
-    if (!WalkSections()) {
-        Stop();
-        return;
+    std::string_view SectionData(const std::string& name) override {
+        // The one place the run takes a section's bytes from.
+        section_ = ReadSection(name);
+        return section_;
     }
-    Finish();
-}
 
-bool TExtractionRun::PackagePasswordGiven() {
-    if (form_.PackagePassword.empty()) return true;
-    TGeneralPassForm dialog(&form_);
-    dialog.ExpectedPassword = form_.PackagePassword;
-    return dialog.ShowModal() == ui::mrOk;
-}
+    bool AskPackagePassword(const std::string& expected) override {
+        TGeneralPassForm dialog(&form_);
+        dialog.ExpectedPassword = expected;
+        return dialog.ShowModal() == ui::mrOk;
+    }
 
-bool TExtractionRun::DestinationChosen() {
-    if (form_.ExtractToTemp) {
-        destFolder_ = StripTrailingBackslash(TempFolder());
+    bool AskDestination(const std::vector<TDestinationRow>& rows, std::string& folder) override {
+        TDestinationForm dialog(&form_);
+        for (const TDestinationRow& row : rows) {
+            int index = dialog.Contents().AddRow(row.File);
+            dialog.Contents().SetCell(index, 1, row.Folder);
+        }
+        if (dialog.ShowModal() != ui::mrOk) return false;
+        folder = dialog.Destination().Path();
         return true;
     }
-    TDestinationForm dialog(&form_);
-    for (int32_t n = 1, count = SectionCount(); n <= count; ++n) {
-        const std::string name = SectionName(n);
-        if (!ContainsRoot(name)) continue;
-        int row = dialog.Contents().AddRow(FilePart(name));
-        dialog.Contents().SetCell(row, 1, DisplayFolder(name));
+
+    bool AskFilePassword(const std::string& expected, const std::string& destinationPath) override {
+        TPasswordForm dialog(&form_);
+        dialog.ExpectedPassword = expected;
+        dialog.lblFName().SetCaption(destinationPath);
+        return dialog.ShowModal() == ui::mrOk;
     }
-    if (dialog.ShowModal() != ui::mrOk) return false;
-    destFolder_ = dialog.Destination().Path();
-    return true;
-}
 
-void TExtractionRun::Prepare() {
-    form_.Extracting = 1;
-    form_.SetEnabled(false);
-    proceed_ = std::make_unique<TProceedForm>(&form_);
-    form_.ProceedForm = proceed_.get();
-    proceed_->Show();
-    proceed_->BringToFront();
-    proceed_->Overall().SetMax(form_.SectionNames->Count());
-    proceed_->Overall().SetMin(0);
-    proceed_->Overall().SetPosition(0);
-}
-
-// A failure while a section is being prepared ends the loop; a failure while it is being
-// written only loses that section. Either way its work file goes.
-bool TExtractionRun::WalkSections() {
-    for (int i = 0; i < form_.SectionNames->Count(); ++i) {
-        const std::string name = (*form_.SectionNames)[i];
-        std::string workFile, mappedPath;
-        int member = -1;
-        try {
-            if (!ConfirmFilePassword(name)) continue;
-            proceed_->lblNow().SetCaption(FilePart(name));
-            Application.ProcessMessages();
-            if (form_.StopRequested) return false;
-            workFile = NewTempFileName();
-            ExtractSectionToFile(name, workFile);
-            nameList_.Clear();
-            form_.FileArchive.ListArchiveFiles(workFile, nameList_);
-            mappedPath = MapRoot(name, destFolder_);
-            member = MemberForSection(name, nameList_);
-            if (member < 0) {
-                // Nothing to write (an empty section), or a name that would lead elsewhere.
-                if (nameList_.Count() > 0) refused_.push_back(name);
-            } else {
-                std::string folder = FolderPart(mappedPath);
-                if (folder.empty()) folder = ProgramFolder();  // the shortcut list
-                if (!os::DirectoryExists(folder)) CreatePathLevels(folder);
-                os::SetCurrentDir(folder);
-            }
-            Application.ProcessMessages();
-        } catch (...) {
-            if (!workFile.empty()) os::RemoveFile(workFile);
-            break;
-        }
-        try {
-            proceed_->Overall().StepBy(1);
-            if (member >= 0) WriteSection(workFile, mappedPath, member);
-        } catch (...) {
-        }
-        os::RemoveFile(workFile);
-    }
-    return true;
-}
-
-void TExtractionRun::WriteSection(const std::string& workFile, const std::string& mappedPath, int member) {
-    bool expand = true;
-    if (os::FileExists(mappedPath) && !form_.ExtractToTemp) {
+    TClashAnswer AskClash(const std::string& fileName, const std::string& folder) override {
         TChooseForm dialog(&form_);
-        dialog.lblName().SetCaption(FilePart(mappedPath));
-        dialog.lblDir().SetCaption(os::CurrentDir());
+        dialog.lblName().SetCaption(fileName);
+        dialog.lblDir().SetCaption(folder);
+        // A dialog that could not be shown leaves its choice at Cancel.
         try {
             dialog.ShowModal();
-        } catch (...) {
+        } catch (const std::exception&) {
         }
         switch (dialog.Choice) {
         case TChooseForm::ChoiceRename:
-            if (!os::RenameFile(mappedPath, FolderPart(mappedPath) + "old" + FilePart(mappedPath))) {
-                Application.MessageBox("Unable to rename old file. Maybe another file named \"old" + nameList_[0] +
-                                           "\" already exists in the directory. This file will be skipepd.",
-                                       "Warning", MB_OK | MB_ICONWARNING);
-                expand = false;
-            }
-            break;
+            return TClashAnswer::Rename;
         case TChooseForm::ChoiceOverwrite:
-            break;
+            return TClashAnswer::Overwrite;
         default:
-            expand = false;
-            break;
+            return TClashAnswer::Skip;
         }
     }
-    if (!expand) return;
-    // Only the member named like the section is written; anything else in the archive stays there.
-    TStringList only;
-    only.Add(nameList_[member]);
-    form_.FileArchive.ExpandArchiveFiles(workFile, &only);
-}
 
-bool TExtractionRun::ConfirmFilePassword(const std::string& name) {
-    int index = FindProtectedFile(*form_.ProtectedFiles, name);
-    if (index < 0) return true;
-    TPasswordForm dialog(&form_);
-    dialog.ExpectedPassword = (*form_.FilePasswords)[index];
-    dialog.lblFName().SetCaption(MapRoot(name, destFolder_));
-    proceed_->lblNow().SetCaption(FilePart(name));
-    return dialog.ShowModal() == ui::mrOk;
-}
-
-void TExtractionRun::Finish() {
-    CloseProgress();
-    form_.SetEnabled(true);
-    form_.btnExtract->SetEnabled(false);
-    form_.btnHelp->SetEnabled(false);
-    form_.Extracting = 0;
-    ReportRefused();
-
-    form_.SectionNames->Clear();
-    for (int32_t n = 1, count = SectionCount(); n <= count; ++n) form_.SectionNames->Add(SectionName(n));
-    if (form_.SectionNames->IndexOf(kShortcutSectionName) >= 0) MakeShortcuts();
-
-    if (!form_.OpenAfterPath.empty())
-        ShellExecuteA(form_.Handle(), "open", MapRoot(form_.OpenAfterPath, destFolder_).c_str(), "", "",
-                      SW_SHOWNORMAL);
-    if (form_.RunAfter)
-        ShellExecuteA(form_.Handle(), "open", form_.RunAfterCommand.c_str(), "", "", SW_SHOWNORMAL);
-    form_.Close();
-}
-
-// The loop wrote the list into the program's folder; it is read back and removed there.
-// A list that cannot be read is left to the standard error box, and the run ends with it.
-void TExtractionRun::MakeShortcuts() {
-    form_.WorkFile = NewTempFileName();
-    ExtractSectionToFile(kShortcutSectionName, form_.WorkFile);
-    form_.SectionNames->Delete(form_.SectionNames->IndexOf(kShortcutSectionName));
-    nameList_.Clear();
-    try {
-        form_.FileArchive.ListArchiveFiles(form_.WorkFile, nameList_);
-    } catch (...) {
-        os::RemoveFile(form_.WorkFile);
-        throw;
+    void BeginProgress(int sections) override {
+        form_.Extracting = 1;
+        form_.SetEnabled(false);
+        proceed_ = std::make_unique<TProceedForm>(&form_);
+        proceed_->OnStop = [this] { form_.StopRequested = 1; };
+        form_.ProceedForm = proceed_.get();
+        proceed_->Show();
+        proceed_->BringToFront();
+        proceed_->Overall().SetMax(sections);
+        proceed_->Overall().SetMin(0);
+        proceed_->Overall().SetPosition(0);
     }
-    os::RemoveFile(form_.WorkFile);
-    // A name that would lead out of the program's folder was never written; it is neither read nor deleted.
-    if (nameList_.Count() > 0 && MemberForSection(kShortcutSectionName, nameList_) < 0) return;
-    const std::string listPath = ProgramFolder() + nameList_[0];
-    CreateShortcuts(listPath, destFolder_, form_.FastShellLink);
-    os::RemoveFile(listPath);
-}
+    void ShowFile(const std::string& fileName) override {
+        if (proceed_) proceed_->lblNow().SetCaption(fileName);
+    }
+    void ShowFilePercent(int percent) override {
+        if (proceed_) proceed_->Current().SetPosition(percent);
+    }
+    void StepOverall() override {
+        if (proceed_) proceed_->Overall().StepBy(1);
+    }
+    void EndProgress() override {
+        CloseProgress();
+        form_.SetEnabled(true);
+        form_.btnExtract->SetEnabled(false);
+        form_.btnHelp->SetEnabled(false);
+        form_.Extracting = 0;
+    }
+    void ProcessMessages() override { Application.ProcessMessages(); }
+    bool StopRequested() override { return form_.StopRequested != 0; }
+    uint32_t TickCount() override { return os::TickCount(); }
 
-void TExtractionRun::Stop() {
-    // The Close button has asked the application to end; a quit message still waiting would
-    // take the message box down before the user has seen it.
-    MSG quit;
-    bool quitWaiting = PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE) != FALSE;
-    Application.MessageBox("Stopped by user!", "Warning", MB_OK | MB_ICONERROR);
-    CloseProgress();
-    form_.SetEnabled(true);
-    form_.Extracting = 0;
-    ReportRefused();
-    form_.Close();
-    if (quitWaiting) PostQuitMessage(static_cast<int>(quit.wParam));
-}
+    void Message(const std::string& text, TMessageIcon icon) override {
+        // After the Close button the application has been asked to end; a quit message still
+        // waiting would take the box down before the user has seen it.
+        MSG quit;
+        const bool quitWaiting = PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE) != FALSE;
+        Application.MessageBox(text, "Warning",
+                               MB_OK | (icon == TMessageIcon::Error ? MB_ICONERROR : MB_ICONWARNING));
+        if (quitWaiting) PostQuitMessage(static_cast<int>(quit.wParam));
+    }
 
-void TExtractionRun::CloseProgress() {
-    form_.ProceedForm = nullptr;
-    proceed_.reset();
-}
+    void MakeShortcut(const TShortcutRecord& record, const std::string& destFolder) override {
+        CreateShortcut(record.Target, record.Location, record.Group, record.LinkName, destFolder, form_.FastShellLink);
+    }
+    void Open(const std::string& path) override {
+        ShellExecuteA(form_.Handle(), "open", path.c_str(), "", "", SW_SHOWNORMAL);
+    }
+    void Run(const std::string& command) override {
+        ShellExecuteA(form_.Handle(), "open", command.c_str(), "", "", SW_SHOWNORMAL);
+    }
+    void Close() override { form_.Close(); }
 
-void TExtractionRun::ReportRefused() {
-    if (refused_.empty()) return;
-    std::string text =
-        "These files were not extracted, because their names would place them outside the destination folder:\r\n";
-    for (const std::string& name : refused_) text += "\r\n" + name;
-    refused_.clear();
-    Application.MessageBox(text, "Warning", MB_OK | MB_ICONWARNING);
+private:
+    void CloseProgress() {
+        form_.ProceedForm = nullptr;
+        proceed_.reset();
+    }
+
+    TMainForm& form_;
+    std::string section_;
+    std::unique_ptr<TProceedForm> proceed_;
+};
+
+TRunPackage PackageOf(const TMainForm& form) {
+    TRunPackage package;
+    for (int32_t n = 1, count = SectionCount(); n <= count; ++n) package.Sections.push_back(SectionName(n));
+    for (int i = 0; i < form.SectionNames->Count(); ++i) package.Walked.push_back((*form.SectionNames)[i]);
+    package.ProtectedFiles.Assign(*form.ProtectedFiles);
+    package.FilePasswords.Assign(*form.FilePasswords);
+    package.PackagePassword = form.PackagePassword;
+    package.ExtractToTemp = form.ExtractToTemp != 0;
+    package.TempFolder = TempFolder();
+    package.OpenAfterPath = form.OpenAfterPath;
+    package.RunAfter = form.RunAfter != 0;
+    package.RunAfterCommand = form.RunAfterCommand;
+    return package;
 }
 
 }  // namespace
 
 void TMainForm::btnExtractClick() {
-    TExtractionRun run(*this);
-    run.Execute();
+    const TRunPackage package = PackageOf(*this);
+    TWindowHost host(*this);
+    ExitCode = RunExtraction(host, package);
 }
 
 // Also called by the expansions at start-up, before any run has a progress dialog.

@@ -17,6 +17,9 @@ constexpr ControlDescription kControls[] = {
     {.kind = ControlKind::Label, .name = "Label4", .left = 8, .top = 104, .caption = "Overall progress:",
      .options = optAutoSize},
     {.kind = ControlKind::ProgressBar, .name = "Overall", .left = 8, .top = 120, .width = 457, .height = 25},
+    // Beside the heading, so that the dialog keeps its size.
+    {.kind = ControlKind::Button, .name = "btnCancel", .left = 390, .top = 8, .width = 75, .height = 23,
+     .caption = "Cancel", .options = optCancel, .onClick = "btnCancelClick"},
 };
 
 }  // namespace

@@ -15,7 +15,7 @@
 namespace extraction_test {
 
 // Control ids in the stored forms: 1000 + the control's place in its form.
-enum ProceedId { kLblNow = 1002, kCurrent = 1003, kOverall = 1005 };
+enum ProceedId { kLblNow = 1002, kCurrent = 1003, kOverall = 1005, kProceedCancel = 1006 };
 enum PasswordId { kLblFName = 1004, kFilePassEdit = 1006, kFilePassOk = 1007, kFilePassSkip = 1008 };
 enum GeneralPassId { kPackagePassEdit = 1005, kPackagePassOk = 1006, kPackagePassCancel = 1007 };
 enum ChooseId { kLblName = 1003, kLblDir = 1005, kBtnRename = 1007, kBtnOverwrite = 1008, kBtnCancel = 1009 };

@@ -3,6 +3,8 @@
 #include <shlobj.h>
 
 #include <fstream>
+#include <functional>
+#include <map>
 
 #include "tests/extraction/ExtractionDriver.h"
 #include "tests/gui/MainWindowIds.h"
@@ -47,7 +49,23 @@ void WaitGone(HWND window) {
     TS_CHECK(!IsWindow(window) || !IsWindowVisible(window));
 }
 
-void ExpectEnd(TProgram& program) { TS_CHECK_EQ(static_cast<long long>(program.WaitForExit()), 0LL); }
+// The exit code: 0 every file written, 1 cancelled or stopped, 3 some files not written.
+void ExpectEnd(TProgram& program, long long code = 0) {
+    TS_CHECK_EQ(static_cast<long long>(program.WaitForExit()), code);
+}
+
+// The box at the end of a run that names each file not written with its reason.
+std::string NotWrittenText(const std::vector<std::pair<std::string, std::string>>& files) {
+    std::string text = "These files were not extracted:\r\n";
+    for (const auto& [file, reason] : files) text += "\r\n" + file + " - " + reason;
+    return text;
+}
+
+void ExpectNotWrittenBox(TProgram& program, const std::vector<std::pair<std::string, std::string>>& files) {
+    TMessageBox box = AnswerNextMessageBox(program);
+    TS_CHECK_EQ(box.caption, std::string("Warning"));
+    TS_CHECK_EQ(box.text, NotWrittenText(files));
+}
 
 // The temporary folder's files, without the driver's own folder.
 std::vector<std::string> TempFilesNow() {
@@ -269,7 +287,12 @@ TS_SCENARIO(name_clash) {
             TS_CHECK_EQ(box.text, std::string(clash.message));
         }
     }
-    ExpectEnd(program);
+    std::vector<std::pair<std::string, std::string>> notWritten = {
+        {"<root>\\e.txt", "the old file could not be renamed"}};
+    if (readOnlyEnforced) notWritten.push_back({"<root>\\ro.txt", "access denied"});
+    notWritten.push_back({"<root>\\lk.txt", "access denied"});
+    ExpectNotWrittenBox(program, notWritten);
+    ExpectEnd(program, 3);
     CloseHandle(locked);
     const std::pair<const char*, const char*> contents[] = {
         {"r.txt", "new r"},   {"oldr.txt", "old r"},   {"o.txt", "new o"},
@@ -281,7 +304,8 @@ TS_SCENARIO(name_clash) {
     TS_CHECK_EQ(static_cast<long long>(FilesBelow(dest).size()), static_cast<long long>(std::size(contents)));
 }
 
-// A section whose expansion fails is passed over without a word; the others arrive.
+// A section whose expansion fails is named in the box at the end and leaves no file; the
+// others arrive.
 TS_SCENARIO(damaged_section) {
     const std::string temp = TempFolder();
     ArchiveWriter badChecksum;
@@ -304,10 +328,13 @@ TS_SCENARIO(damaged_section) {
         .File({"dm-5.txt", "last", MemberMethod::Rle});
     TProgram program(maker.Save(context, "damaged.exe"));
     PressExtract(program);
-    ExpectEnd(program);
+    ExpectNotWrittenBox(program, {{"<root>\\dm-2.txt", "damaged in the package"},
+                                  {"<root>\\dm-4.txt", "damaged in the package"}});
+    ExpectEnd(program, 3);
     TS_CHECK_EQ(ReadFileText(temp + "dm-1.txt"), std::string("first"));
     TS_CHECK_EQ(ReadFileText(temp + "dm-3.txt"), Varied(7000));
     TS_CHECK_EQ(ReadFileText(temp + "dm-5.txt"), std::string("last"));
+    TS_CHECK(!Exists(temp + "dm-2.txt"));
     TS_CHECK(!Exists(temp + "dm-4.txt"));
     for (const std::string& file : context.TempFiles(".tmp")) TS_CHECK(file.rfind("abc", 0) != 0);
 }
@@ -333,7 +360,7 @@ TS_SCENARIO(stop_on_request) {
     TMessageBox box = AnswerNextMessageBox(program);
     TS_CHECK_EQ(box.caption, std::string("Warning"));
     TS_CHECK_EQ(box.text, std::string("Stopped by user!"));
-    ExpectEnd(program);
+    ExpectEnd(program, 1);
     TS_CHECK(!Exists(temp + "st-1.txt"));
     TS_CHECK(!Exists(temp + "st-2.txt"));
     char desktop[MAX_PATH] = {};
@@ -419,17 +446,242 @@ TS_SCENARIO(hostile_names) {
     PressExtract(program);
     ChooseFolder(program, WaitForCaption(program, "Choose Destination Folder"), "hostile\\dest");
 
-    TMessageBox box = AnswerNextMessageBox(program);
-    TS_CHECK_EQ(box.caption, std::string("Warning"));
-    std::string expected =
-        "These files were not extracted, because their names would place them outside the destination folder:\r\n";
-    for (const auto& entry : hostile) expected += "\r\n" + entry.first;
-    TS_CHECK_EQ(box.text, expected);
-    ExpectEnd(program);
+    std::vector<std::pair<std::string, std::string>> refused;
+    for (const auto& entry : hostile) refused.push_back({entry.first, "leads outside the destination"});
+    ExpectNotWrittenBox(program, refused);
+    ExpectEnd(program, 3);
 
     TS_CHECK_EQ(Join(FilesBelow(root)), std::string("dest\\good.txt, dest\\sub\\good2.txt"));
     // The other places the names point at: the root of the drive, the program's folder and its parent.
     for (const std::string& file : FilesBelow(TempFolder().substr(0, TempFolder().size() - 1)))
         TS_CHECK(file.find("escape") == std::string::npos);
     for (int n = 1; n <= 11; ++n) TS_CHECK(!Exists("C:\\escape" + std::to_string(n) + ".txt"));
+}
+
+namespace {
+
+HANDLE lockedFile = INVALID_HANDLE_VALUE;  // held by the driver while the locked-file case runs
+
+// Every file below a folder with its bytes.
+std::map<std::string, std::string> Contents(const std::string& folder) {
+    std::map<std::string, std::string> contents;
+    for (const std::string& file : FilesBelow(folder)) contents[file] = ReadFileText(folder + "\\" + file);
+    return contents;
+}
+
+std::string Flat(const std::map<std::string, std::string>& contents) {
+    std::string text;
+    for (const auto& [file, bytes] : contents) text += file + "=" + std::to_string(bytes.size()) + ":" + bytes.substr(0, 40) + "; ";
+    return text;
+}
+
+void DamageChecksum(EncodedMember& member) { member.header.checksum ^= 0x55; }
+void CutShort(EncodedMember& member) { member.stored.resize(member.stored.size() / 2); }
+
+std::string DamagedArchive(const std::string& name, const std::string& data, MemberMethod method,
+                           void (*damage)(EncodedMember&)) {
+    ArchiveWriter writer;
+    ArchiveMemberSource member;
+    member.name = name;
+    member.data = data;
+    member.method = method;
+    damage(writer.Add(member));
+    return writer.Bytes();
+}
+
+}  // namespace
+
+// Faults the run cannot get past, one package each. Each file not written is named with its
+// reason in one box at the end and the run ends with 3; the good files arrive; what stood at
+// the destination stays byte for byte; the package's folder and the temporary folder end as
+// they began. C:\ts-small-disk (1 MB) and C:\ts-read-only are made by run-scenario.sh, which
+// needs root; without them their cases are skipped with a message.
+TS_SCENARIO(files_not_written) {
+    using Files = std::vector<std::pair<std::string, std::string>>;
+    struct Fault {
+        const char* title;
+        const char* folder;                         // the destination, below C:\ .
+        bool (*prepare)(const std::string& dest);   // false: the case cannot be set up here
+        void (*build)(PackageMaker& maker);
+        const char* overwrite;                      // the file whose name clash is answered Overwrite
+        Files notWritten;
+        Files written;                              // path below the destination, bytes
+        long long code;
+    } faults[] = {
+        {"a folder in the way", "nw-folder",
+         [](const std::string& dest) {
+             MakeFolder(dest);
+             MakeFolder(dest + "\\in-the-way.txt");
+             WriteFileText(dest + "\\in-the-way.txt\\inside.txt", "user's");
+             return true;
+         },
+         [](PackageMaker& m) { m.File({"good.txt", "good"}).File({"in-the-way.txt", "new"}).File({"sub\\good2.txt", "good2"}); },
+         nullptr, {{"<root>\\in-the-way.txt", "a folder of that name is in the way"}},
+         {{"good.txt", "good"}, {"sub\\good2.txt", "good2"}}, 3},
+        {"a locked file", "nw-locked",
+         [](const std::string& dest) {
+             MakeFolder(dest);
+             WriteFileText(dest + "\\locked.txt", "old locked");
+             // Another program reads it and lets nobody write it meanwhile.
+             lockedFile = CreateFileA((dest + "\\locked.txt").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                      OPEN_EXISTING, 0, nullptr);
+             return lockedFile != INVALID_HANDLE_VALUE;
+         },
+         [](PackageMaker& m) { m.File({"locked.txt", "new locked", MemberMethod::Rle}).File({"good.txt", "good"}); },
+         "locked.txt", {{"<root>\\locked.txt", "access denied"}}, {{"good.txt", "good"}}, 3},
+        {"a read-only file the system refuses to write", "ts-read-only",
+         [](const std::string& dest) {
+             HANDLE probe = CreateFileA((dest + "\\ro.txt").c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+             if (probe == INVALID_HANDLE_VALUE) return Exists(dest + "\\ro.txt");
+             CloseHandle(probe);
+             return false;
+         },
+         [](PackageMaker& m) { m.File({"ro.txt", "new ro"}).File({"new.txt", "new"}).File({"sub\\x.txt", "x"}); },
+         "ro.txt",
+         {{"<root>\\ro.txt", "access denied"}, {"<root>\\new.txt", "access denied"},
+          {"<root>\\sub\\x.txt", "its folder cannot be made"}},
+         {}, 3},
+        {"a full disk", "ts-small-disk", [](const std::string& dest) { return Exists(dest); },
+         [](PackageMaker& m) {
+             m.File({"good.txt", "good"}).File({"big.bin", Varied(3000000)}).File({"after.txt", "after", MemberMethod::Lzh});
+         },
+         nullptr, {{"<root>\\big.bin", "the disk is full"}}, {{"after.txt", "after"}, {"good.txt", "good"}}, 3},
+        {"a stored member that ends early", "nw-stored",
+         [](const std::string& dest) {
+             MakeFolder(dest);
+             return true;
+         },
+         [](PackageMaker& m) {
+             m.File({"good.txt", "good"}).Raw("<root>\\stored.txt", DamagedArchive("stored.txt", Varied(5000), MemberMethod::Stored, CutShort));
+         },
+         nullptr, {{"<root>\\stored.txt", "damaged in the package"}}, {{"good.txt", "good"}}, 3},
+        {"an RLE member with a bad checksum", "nw-rle",
+         [](const std::string& dest) {
+             MakeFolder(dest);
+             return true;
+         },
+         [](PackageMaker& m) {
+             m.Raw("<root>\\rle.txt", DamagedArchive("rle.txt", Repeated("rrrrrrrr x", 900), MemberMethod::Rle, DamageChecksum))
+                 .File({"good.txt", "good"});
+         },
+         nullptr, {{"<root>\\rle.txt", "damaged in the package"}}, {{"good.txt", "good"}}, 3},
+        {"an LZH member with a bad checksum over an existing file", "nw-lzh",
+         [](const std::string& dest) {
+             MakeFolder(dest);
+             WriteFileText(dest + "\\lzh.txt", "the user's own lzh.txt");
+             return true;
+         },
+         [](PackageMaker& m) {
+             m.File({"good.txt", "good"}).Raw("<root>\\lzh.txt", DamagedArchive("lzh.txt", Varied(30000), MemberMethod::Lzh, DamageChecksum));
+         },
+         "lzh.txt", {{"<root>\\lzh.txt", "damaged in the package"}}, {{"good.txt", "good"}}, 3},
+        {"a file and a folder of the same name", "nw-same",
+         [](const std::string& dest) {
+             MakeFolder(dest);
+             return true;
+         },
+         [](PackageMaker& m) { m.File({"a", "file a"}).File({"a\\a.txt", "below a"}).File({"z.txt", "z"}); },
+         nullptr, {{"<root>\\a\\a.txt", "its folder cannot be made"}}, {{"a", "file a"}, {"z.txt", "z"}}, 3},
+        {"a folder name the system rejects, a path past its limit", "nw-names",
+         [](const std::string& dest) {
+             MakeFolder(dest);
+             return true;
+         },
+         [](PackageMaker& m) {
+             m.File({"what?\\x.txt", "x"}).File({std::string(250, 'p') + "\\long.txt", "long"}).File({"z.txt", "z"});
+         },
+         nullptr,
+         {{"<root>\\what?\\x.txt", "its folder cannot be made"},
+          {"<root>\\" + std::string(250, 'p') + "\\long.txt", "the path is too long"}},
+         {{"z.txt", "z"}}, 3},
+        {"a shortcut list named like a file beside the package", "nw-list",
+         [](const std::string& dest) {
+             MakeFolder(dest);
+             WriteFileText(TempFolder() + "tsgui\\notes.txt", "the user's notes beside the package");
+             return true;
+         },
+         [](PackageMaker& m) {
+             ArchiveMemberSource list;
+             list.name = "notes.txt";
+             list.data = "<root>\\good.txt\r\nDesktop\r\n\r\nListed\r\n";
+             m.Raw("SHORTCUT.PAK", SingleMemberArchive(list)).File({"good.txt", "good"});
+         },
+         nullptr, {}, {{"good.txt", "good"}}, 0},
+    };
+    int number = 0;
+    for (const Fault& fault : faults) {
+        ++number;
+        const std::string dest = std::string("C:\\") + fault.folder;
+        if (!fault.prepare(dest)) {
+            std::printf("skipped \"%s\": %s cannot be made here\n", fault.title, dest.c_str());
+            continue;
+        }
+        std::printf("case \"%s\"\n", fault.title);
+        PackageMaker maker;
+        maker.Settings(Settings(false));
+        fault.build(maker);
+        const std::string package = maker.Save(context, "nw-" + std::to_string(number) + ".exe");
+        const std::map<std::string, std::string> before = Contents(dest);
+        const std::map<std::string, std::string> besidePackage = Contents(context.workDir);
+        const std::vector<std::string> tempBefore = TempFilesNow();
+        {
+            TProgram program(package);
+            PressExtract(program);
+            ChooseFolder(program, WaitForCaption(program, "Choose Destination Folder"), fault.folder);
+            if (fault.overwrite) {
+                HWND dialog = WaitForCaption(program, "Warning");
+                TS_CHECK_EQ(Text(Child(dialog, kLblName)), std::string(fault.overwrite));
+                Click(Child(dialog, kBtnOverwrite));
+                WaitGone(dialog);
+            }
+            if (!fault.notWritten.empty()) ExpectNotWrittenBox(program, fault.notWritten);
+            ExpectEnd(program, fault.code);
+        }
+        if (lockedFile != INVALID_HANDLE_VALUE) CloseHandle(lockedFile);
+        lockedFile = INVALID_HANDLE_VALUE;
+        std::map<std::string, std::string> expected = before;
+        for (const auto& [path, bytes] : fault.written) expected[path] = bytes;
+        TS_CHECK_EQ(Flat(Contents(dest)), Flat(expected));
+        TS_CHECK_EQ(Flat(Contents(context.workDir)), Flat(besidePackage));
+        TS_CHECK_EQ(Join(TempFilesNow()), Join(tempBefore));
+    }
+}
+
+// The progress dialog's Cancel button stops the run before the next file, as the Close
+// button does: the file being written arrives, no later one; the stop message, then exit 1.
+TS_SCENARIO(stop_by_cancel) {
+    const std::string dest = "C:\\dest-cancel";
+    MakeFolder(dest);
+    PackageSettings settings = Settings(false);
+    settings.runAfter = true;
+    settings.runAfterCommand = "http://run.example/";
+    PackageMaker maker;
+    maker.Settings(settings)
+        .Passwords("", {{"<root>\\b.txt", "pb"}})
+        .Shortcuts({{"<root>\\a.txt", "Desktop", "", "Cancelled"}})
+        .File({"a.txt", "a"})
+        .File({"b.txt", "b"})
+        .File({"c.txt", "c"});
+    const std::vector<std::string> tempBefore = TempFilesNow();
+    TProgram program(maker.Save(context, "cancel.exe"));
+    PressExtract(program);
+    ChooseFolder(program, WaitForCaption(program, "Choose Destination Folder"), "dest-cancel");
+    HWND progress = WaitForCaption(program, "Operation In Progress");
+    HWND cancel = Child(progress, kProceedCancel);
+    TS_CHECK_EQ(Text(cancel), std::string("Cancel"));
+    // The run waits at b.txt's password: the click is handled there, the password then typed.
+    HWND dialog = WaitForCaption(program, "Password Protection");
+    Click(cancel);
+    TypeAndPress(Child(dialog, kFilePassEdit), "pb", Child(dialog, kFilePassOk));
+    TMessageBox box = AnswerNextMessageBox(program);
+    TS_CHECK_EQ(box.caption, std::string("Warning"));
+    TS_CHECK_EQ(box.text, std::string("Stopped by user!"));
+    ExpectEnd(program, 1);
+    TS_CHECK_EQ(Join(FilesBelow(dest)), std::string("a.txt"));
+    char desktop[MAX_PATH] = {};
+    SHGetFolderPathA(nullptr, CSIDL_DESKTOPDIRECTORY, nullptr, 0, desktop);
+    TS_CHECK(!Exists(std::string(desktop) + "\\Cancelled.lnk"));
+    TS_CHECK_EQ(Join(TempFilesNow()), Join(tempBefore));
+    Sleep(500);  // a shell open, had there been one, would have reached the recorder by now
+    TS_CHECK_EQ(Join(context.Opened()), std::string(""));
 }

@@ -7,6 +7,28 @@ driver="$1" name="$2" runtime="$3" outdir="$4"
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 prefix="$outdir/prefix-$name"
 rm -rf "$prefix" "$outdir/$name.links"
+
+# Places only the host can make, seen by the scenario below C:\: a 1 MB disk (ts-small-disk)
+# and a read-only disk holding ro.txt (ts-read-only). Mounting needs root; without it they
+# are missing and the scenario skips their cases with a message.
+mounts=()
+release() { for m in "${mounts[@]}"; do umount "$m" 2>/dev/null; rmdir "$m" 2>/dev/null; done; }
+trap release EXIT
+small_disk() {  # MOUNTPOINT LINK [FILE TEXT]: a 1 MB tmpfs, read-only when a file is given
+  umount "$1" 2>/dev/null; mkdir -p "$1"
+  mount -t tmpfs -o size=1m tmpfs "$1" 2>/dev/null || { echo "note: cannot mount a small disk at $1"; return; }
+  mounts+=("$1")
+  if [ $# -gt 2 ]; then
+    printf '%s' "$4" > "$1/$3"
+    mount -o remount,ro "$1" 2>/dev/null || { echo "note: cannot make $1 read-only"; return; }
+  fi
+  ln -s "$1" "$prefix/drive_c/$2"
+}
+if [ "$name" = files_not_written ]; then
+  cp -a "$root/.cache/wine-template" "$prefix"
+  small_disk "$outdir/mnt-$name-disk" ts-small-disk
+  small_disk "$outdir/mnt-$name-ro" ts-read-only ro.txt "old ro"
+fi
 TS_KEEP_PREFIX="$prefix" "$root/scripts/wine-run" "$driver" "$name" "$runtime" "$outdir"
 status=$?
 if [ $status -eq 0 ] && [ -f "$outdir/$name.links" ]; then

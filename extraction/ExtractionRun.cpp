@@ -1,0 +1,260 @@
+#include "extraction/ExtractionRun.h"
+
+#include <cstring>
+
+#include "archive/Archive.h"
+#include "archive/ArchiveFormat.h"
+#include "extraction/NotWritten.h"
+#include "extraction/SectionPlacement.h"
+#include "extraction/SectionStream.h"
+#include "paths/Dirs.h"
+#include "platform/Os.h"
+
+namespace {
+
+// A shortcut list holds a few lines a link; a member far larger than that is not one.
+constexpr int32_t kLongestShortcutList = 1 << 20;
+
+// Removes what a failed member left where no file stood before; a file that stood there is
+// the archive's to protect, and is never touched here.
+class TLeftoverGuard {
+public:
+    explicit TLeftoverGuard(const std::string& path) : path_(path), armed_(!os::FileExists(path)) {}
+    ~TLeftoverGuard() {
+        if (!armed_ || !os::FileExists(path_)) return;
+        os::SetAttributes(path_, os::kAttrNormal);
+        os::RemoveFile(path_);
+    }
+    TLeftoverGuard(const TLeftoverGuard&) = delete;
+    TLeftoverGuard& operator=(const TLeftoverGuard&) = delete;
+    void Keep() { armed_ = false; }
+
+private:
+    std::string path_;
+    bool armed_;
+};
+
+// One member expanded into memory, for a list the run reads rather than installs.
+std::string ExpandToText(TArchive& archive, TStream& stream, const TStringList& members, int index) {
+    using namespace archive_format;
+    const auto* info = dynamic_cast<const TArchiveMemberInfo*>(members.Objects(index));
+    if (!info || info->ExpandedSize < 0 || info->ExpandedSize > kLongestShortcutList ||
+        info->StoredSize > kLongestShortcutList)
+        throw EFileNotWritten(reason::kDamaged);
+    unsigned char raw[kArchiveHeaderSize];
+    stream.Seek(0, os::SeekOrigin::Begin);
+    stream.ReadBuffer(raw, sizeof raw);
+    const ArchiveHeader header = DecodeArchiveHeader(raw);
+    if (std::memcmp(header.magic, kMagic, sizeof kMagic) != 0)
+        throw EInvalidHeader("Can't recognize compressed file header");
+    const std::string compressId(header.compressId, 3);
+    archive.RecognizeMethod(compressId);
+    stream.Seek(info->HeaderOffset + kMemberHeaderSize + static_cast<int64_t>(members[index].size()),
+                os::SeekOrigin::Begin);
+    TMemoryStream text;
+    archive.ExpandMember(text, stream, info->StoredSize, info->ExpandedSize, info->Checksum, info->Method, compressId,
+                         info->Locked);
+    return text.Data();
+}
+
+class TExtractionRun {
+public:
+    TExtractionRun(TExtractionHost& host, const TRunPackage& package) : host_(host), package_(package) {
+        archive_.ExceptionOnFileError = true;
+    }
+    TExitCode Execute();
+
+private:
+    enum class TStep { Next, Stop };
+
+    bool DestinationChosen();
+    TStep WalkSection(const std::string& name);
+    bool ConfirmFilePassword(const std::string& name);
+    void WriteSection(const std::string& name);
+    void MakeFolders(const std::string& folder);
+    bool SettleClash(const std::string& path, const std::string& member);
+    void WriteFile(TStream& section, const std::string& member, const std::string& path);
+    void MakeShortcuts();
+    std::string ShortcutListText();
+    bool IsNotWritten(const std::string& target) const;
+    TSectionStream OpenSection(const std::string& name);
+    void Pace(int64_t position, int64_t size);
+
+    TExtractionHost& host_;
+    const TRunPackage& package_;
+    TArchive archive_;
+    std::string destFolder_;
+    std::vector<TNotWritten> notWritten_;
+    bool shortcutListPassed_ = false;  // the loop reached the shortcut list and found it readable
+    uint32_t lastRepaint_ = 0;
+};
+
+TExitCode TExtractionRun::Execute() {
+    if (!package_.PackagePassword.empty() && !host_.AskPackagePassword(package_.PackagePassword))
+        return TExitCode::Cancelled;
+    if (!DestinationChosen()) return TExitCode::Cancelled;
+
+    host_.BeginProgress(static_cast<int>(package_.Walked.size()));
+    bool stopped = false;
+    for (const std::string& name : package_.Walked) {
+        // Whatever goes wrong with one section costs that file only, and the user hears of it.
+        try {
+            if (WalkSection(name) == TStep::Stop) {
+                stopped = true;
+                break;
+            }
+        } catch (const std::exception& failure) {
+            notWritten_.push_back({name, ReasonFor(failure)});
+        }
+    }
+    host_.EndProgress();
+
+    if (stopped)
+        host_.Message(kStoppedText, TMessageIcon::Error);
+    else
+        MakeShortcuts();
+    const bool complete = notWritten_.empty();
+    if (!complete) host_.Message(NotWrittenText(notWritten_), TMessageIcon::Warning);
+    // What the package opens or runs may well need a file that is missing.
+    if (!stopped && complete) {
+        if (!package_.OpenAfterPath.empty()) host_.Open(MapRoot(package_.OpenAfterPath, destFolder_));
+        if (package_.RunAfter) host_.Run(package_.RunAfterCommand);
+    }
+    host_.Close();
+    if (!complete) return TExitCode::FilesNotWritten;
+    return stopped ? TExitCode::Cancelled : TExitCode::Success;
+}
+
+bool TExtractionRun::DestinationChosen() {
+    if (package_.ExtractToTemp) {
+        destFolder_ = StripTrailingBackslash(package_.TempFolder);
+        return true;
+    }
+    std::vector<TDestinationRow> rows;
+    for (const std::string& name : package_.Sections)
+        if (ContainsRoot(name)) rows.push_back({FilePart(name), DisplayFolder(name)});
+    return host_.AskDestination(rows, destFolder_);
+}
+
+TExtractionRun::TStep TExtractionRun::WalkSection(const std::string& name) {
+    if (!ConfirmFilePassword(name)) return TStep::Next;
+    host_.ShowFile(FilePart(name));
+    host_.ProcessMessages();
+    if (host_.StopRequested()) return TStep::Stop;
+    host_.StepOverall();
+    WriteSection(name);
+    return TStep::Next;
+}
+
+bool TExtractionRun::ConfirmFilePassword(const std::string& name) {
+    const int index = FindProtectedFile(package_.ProtectedFiles, name);
+    if (index < 0) return true;
+    host_.ShowFile(FilePart(name));
+    return host_.AskFilePassword(package_.FilePasswords[index], MapRoot(name, destFolder_));
+}
+
+void TExtractionRun::WriteSection(const std::string& name) {
+    const TSectionPlace place = PlaceOfSection(name);
+    if (place == TSectionPlace::Refused) throw EFileNotWritten(reason::kLeadsOutside);
+    TSectionStream section = OpenSection(name);
+    TStringList members;
+    archive_.ListArchiveStream(section, members);
+    const int member = MemberForSection(name, members);
+    if (member < 0) throw EFileNotWritten(members.Count() > 0 ? reason::kLeadsOutside : reason::kDamaged);
+    if (place == TSectionPlace::ProgramFolder) {
+        // The list is read from the section itself when the shortcuts are made.
+        shortcutListPassed_ = true;
+        return;
+    }
+    const std::string path = MapRoot(name, destFolder_);
+    if (path.size() > kLongestPath) throw EFileNotWritten(reason::kPathTooLong);
+    MakeFolders(FolderPart(path));
+    if (os::DirectoryExists(path)) throw EFileNotWritten(reason::kFolderInTheWay);
+    if (os::FileExists(path) && !package_.ExtractToTemp && !SettleClash(path, members[member])) return;
+    WriteFile(section, members[member], path);
+}
+
+// Every missing level of the folder, by its full path; the first that cannot be made ends it.
+void TExtractionRun::MakeFolders(const std::string& folder) {
+    for (std::string level : PathLevels(folder)) {
+        while (!level.empty() && level.back() == '\\') level.pop_back();
+        // A drive or the root of one (the destination may be "C:\") is there or is not ours to make.
+        if (level.empty() || level.back() == ':' || os::DirectoryExists(level)) continue;
+        if (!os::MakeDirectory(level)) throw EFileNotWritten(reason::kFolderNotMade);
+    }
+}
+
+// False when the user keeps the existing file.
+bool TExtractionRun::SettleClash(const std::string& path, const std::string& member) {
+    switch (host_.AskClash(FilePart(path), StripTrailingBackslash(FolderPart(path)))) {
+    case TClashAnswer::Overwrite:
+        return true;
+    case TClashAnswer::Rename:
+        if (os::RenameFile(path, FolderPart(path) + "old" + FilePart(path))) return true;
+        host_.Message("Unable to rename old file. Maybe another file named \"old" + member +
+                          "\" already exists in the directory. This file will be skipepd.",
+                      TMessageIcon::Warning);
+        throw EFileNotWritten(reason::kNotRenamed);
+    case TClashAnswer::Skip:
+        break;
+    }
+    return false;
+}
+
+// The member goes to its full destination path; the archive's own route keeps an existing
+// file until the new one is complete.
+void TExtractionRun::WriteFile(TStream& section, const std::string& member, const std::string& path) {
+    TLeftoverGuard leftover(path);
+    archive_.OnCheckFile = [&path](std::string& target, TCProcessMode) { target = path; };
+    TStringList only;
+    only.Add(member);
+    archive_.ExpandArchiveStream(section, &only);
+    if (only.Count() == 0) throw EFileNotWritten(reason::kDamaged);
+    leftover.Keep();
+}
+
+void TExtractionRun::MakeShortcuts() {
+    if (!shortcutListPassed_) return;
+    try {
+        for (const TShortcutRecord& record : ParseShortcutList(ShortcutListText()))
+            if (!IsNotWritten(record.Target)) host_.MakeShortcut(record, destFolder_);
+    } catch (const std::exception& failure) {
+        notWritten_.push_back({kShortcutSectionName, ReasonFor(failure)});
+    }
+}
+
+std::string TExtractionRun::ShortcutListText() {
+    TSectionStream section = OpenSection(kShortcutSectionName);
+    TStringList members;
+    archive_.ListArchiveStream(section, members);
+    const int member = MemberForSection(kShortcutSectionName, members);
+    if (member < 0) throw EFileNotWritten(reason::kDamaged);
+    return ExpandToText(archive_, section, members, member);
+}
+
+bool TExtractionRun::IsNotWritten(const std::string& target) const {
+    const std::string path = MapRoot(target, destFolder_);
+    for (const TNotWritten& file : notWritten_)
+        if (SameText(MapRoot(file.File, destFolder_), path)) return true;
+    return false;
+}
+
+TSectionStream TExtractionRun::OpenSection(const std::string& name) {
+    return TSectionStream(host_.SectionData(name), [this](int64_t position, int64_t size) { Pace(position, size); });
+}
+
+// Paced by time, not by block: a repaint costs the same for a small file as for a large one.
+void TExtractionRun::Pace(int64_t position, int64_t size) {
+    const uint32_t now = host_.TickCount();
+    if (now - lastRepaint_ < kRepaintIntervalMs) return;
+    lastRepaint_ = now;
+    host_.ShowFilePercent(size > 0 ? static_cast<int>(position * 100 / size) : 100);
+    host_.ProcessMessages();
+}
+
+}  // namespace
+
+TExitCode RunExtraction(TExtractionHost& host, const TRunPackage& package) {
+    TExtractionRun run(host, package);
+    return run.Execute();
+}

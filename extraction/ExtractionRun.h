@@ -1,0 +1,100 @@
+// The extraction run that the Extract button starts: package password, destination, every
+// package file written below the destination with its own password and name-clash questions,
+// the shortcuts, then the document and program named by the package, and the end of the program.
+//
+// The run decides and writes; everything else goes through TExtractionHost: the questions,
+// the progress, the messages, the links and the shell. So the whole run can be played through
+// with answers given in advance and real files in a scratch folder, and a host that answers
+// from the command line instead of dialogs fits in where the windows do today.
+//
+// Files are written only by their full destination path, never through the current folder.
+// A file that is not written for any reason but the user's own choice is collected with a short
+// reason and shown in one box at the end; after such a failure nothing is opened or run, and no
+// shortcut points at a file that is missing.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "extraction/ClashAnswer.h"
+#include "package/ShortcutList.h"
+#include "platform/StringList.h"
+#include "window/ExitCode.h"
+
+// Longest full path the system's file calls take (their buffer holds one more, the final zero).
+constexpr size_t kLongestPath = 259;
+// How often the progress repaints and waiting window messages are let through during a file.
+constexpr uint32_t kRepaintIntervalMs = 100;
+
+// What the run knows of the package before it starts.
+struct TRunPackage {
+    std::vector<std::string> Sections;  // every section of the image, in image order
+    std::vector<std::string> Walked;    // the sections walked: those package loading left in SectionNames
+    TStringList ProtectedFiles;         // per-file password gate: section names ...
+    TStringList FilePasswords;          // ... and their passwords, entry by entry
+    std::string PackagePassword;        // empty: none
+    bool ExtractToTemp = false;
+    std::string TempFolder;             // with its final backslash
+    std::string OpenAfterPath;          // may hold <root>; empty: nothing
+    bool RunAfter = false;
+    std::string RunAfterCommand;        // passed on unchanged
+};
+
+// A row of the destination dialog's list.
+struct TDestinationRow {
+    std::string File;    // the file part of the section name
+    std::string Folder;  // DisplayFolder of the section name
+    bool operator==(const TDestinationRow&) const = default;
+};
+
+enum class TMessageIcon { Warning, Error };
+
+class TExtractionHost {
+public:
+    virtual ~TExtractionHost() = default;
+
+    // The bytes of the section with exactly this name (empty when there is none); they stay
+    // valid until the next call.
+    virtual std::string_view SectionData(const std::string& name) = 0;
+
+    // False: the run is cancelled before anything is written.
+    virtual bool AskPackagePassword(const std::string& expected) = 0;
+    // False: cancelled. Otherwise `folder` is the destination, normally without a final backslash.
+    virtual bool AskDestination(const std::vector<TDestinationRow>& rows, std::string& folder) = 0;
+    // False: this file is skipped. `destinationPath` is where it would be written.
+    virtual bool AskFilePassword(const std::string& expected, const std::string& destinationPath) = 0;
+    // A file `fileName` is already in `folder` (no final backslash).
+    virtual TClashAnswer AskClash(const std::string& fileName, const std::string& folder) = 0;
+
+    // The progress of the section loop: BeginProgress before the first section, EndProgress
+    // after the last or at a stop; between the two the window takes no input but the stop.
+    virtual void BeginProgress(int sections) = 0;
+    virtual void ShowFile(const std::string& fileName) = 0;
+    virtual void ShowFilePercent(int percent) = 0;
+    virtual void StepOverall() = 0;
+    virtual void EndProgress() = 0;
+    // Lets waiting window messages through (the stop request among them).
+    virtual void ProcessMessages() = 0;
+    virtual bool StopRequested() = 0;
+    virtual uint32_t TickCount() = 0;
+
+    // One message with one OK button, caption "Warning".
+    virtual void Message(const std::string& text, TMessageIcon icon) = 0;
+
+    // One shortcut-list record, its target mapped onto `destFolder`.
+    virtual void MakeShortcut(const TShortcutRecord& record, const std::string& destFolder) = 0;
+    // Through the shell; the outcome is not looked at.
+    virtual void Open(const std::string& path) = 0;
+    virtual void Run(const std::string& command) = 0;
+    // The end of the run that ends the program.
+    virtual void Close() = 0;
+};
+
+// Runs the whole extraction; the result is what the process should end with (Success, Cancelled,
+// FilesNotWritten). A run cancelled at the package password or the destination changes nothing and
+// does not close.
+TExitCode RunExtraction(TExtractionHost& host, const TRunPackage& package);
+
+// The message of a run stopped by the user.
+inline constexpr const char* kStoppedText = "Stopped by user!";

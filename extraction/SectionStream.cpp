@@ -1,0 +1,22 @@
+#include "extraction/SectionStream.h"
+
+#include <cstring>
+
+size_t TSectionStream::Read(void* buffer, size_t count) {
+    if (position_ >= bytes_.size()) return 0;
+    const size_t taken = std::min(count, bytes_.size() - position_);
+    std::memcpy(buffer, bytes_.data() + position_, taken);
+    position_ += taken;
+    if (onRead_) onRead_(static_cast<int64_t>(position_), Size());
+    return taken;
+}
+
+int64_t TSectionStream::Seek(int64_t offset, os::SeekOrigin origin) {
+    const int64_t base = origin == os::SeekOrigin::Begin     ? 0
+                         : origin == os::SeekOrigin::Current ? static_cast<int64_t>(position_)
+                                                             : Size();
+    const int64_t target = base + offset;
+    if (target < 0) return -1;
+    position_ = static_cast<size_t>(target);
+    return target;
+}

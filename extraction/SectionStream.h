@@ -1,0 +1,27 @@
+// A section's bytes read in place as a stream: nothing is copied and nothing can be written.
+// Every read reports how far the reader has come, so that the run can show progress and keep
+// its window answering during a long file whatever the member's method.
+#pragma once
+#include <functional>
+#include <string_view>
+
+#include "platform/Stream.h"
+
+class TSectionStream : public TStream {
+public:
+    // Called after each read with the position reached and the size.
+    using TReadEvent = std::function<void(int64_t position, int64_t size)>;
+
+    explicit TSectionStream(std::string_view bytes, TReadEvent onRead = {})
+        : bytes_(bytes), onRead_(std::move(onRead)) {}
+
+    size_t Read(void* buffer, size_t count) override;
+    size_t Write(const void*, size_t) override { return 0; }
+    int64_t Seek(int64_t offset, os::SeekOrigin origin) override;
+    int64_t Size() override { return static_cast<int64_t>(bytes_.size()); }
+
+private:
+    std::string_view bytes_;
+    size_t position_ = 0;
+    TReadEvent onRead_;
+};

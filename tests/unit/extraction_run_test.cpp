@@ -1,0 +1,563 @@
+// The extraction run played through with answers given in advance and real files in a scratch
+// folder: what is written where, what the user is told, what is linked, opened and run, and
+// the exit code, for each case the run must tell apart.
+#include "extraction/ExtractionRun.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "archive/Archive.h"
+#include "builder/ArchiveWriter.h"
+#include "extraction/NotWritten.h"
+#include "package/ControlSections.h"
+#include "paths/Dirs.h"
+#include "tests/unit/TestFolder.h"
+
+namespace {
+
+struct Shown {
+    std::string text;
+    TMessageIcon icon;
+    bool operator==(const Shown&) const = default;
+};
+
+class FakeHost : public TExtractionHost {
+public:
+    // The package.
+    std::map<std::string, std::string> sections;
+    // Answers.
+    bool packagePasswordTyped = true;
+    bool destinationChosen = true;
+    std::string destination;
+    std::map<std::string, bool> filePasswordTyped;  // by destination path; typed when absent
+    std::map<std::string, TClashAnswer> clashAnswers;  // by file name; Overwrite when absent
+    std::string stopAtFile;  // the stop button is pressed while this file is shown
+    uint32_t msPerTick = 1;  // the clock moves by this much every time it is read
+
+    // What the run did.
+    std::vector<TDestinationRow> rows;
+    std::vector<std::string> asked;  // questions, in order
+    std::vector<Shown> messages;
+    std::vector<std::string> shortcuts;  // "link name -> target"
+    std::vector<std::string> opened, run;
+    int overall = 0, sectionsShown = -1, repaints = 0;
+    bool progressOpen = false, closed = false, stop = false;
+    uint32_t ticks = 0;
+
+    std::string_view SectionData(const std::string& name) override {
+        auto found = sections.find(name);
+        held_ = found == sections.end() ? std::string() : found->second;
+        return held_;
+    }
+    bool AskPackagePassword(const std::string& expected) override {
+        asked.push_back("package password " + expected);
+        return packagePasswordTyped;
+    }
+    bool AskDestination(const std::vector<TDestinationRow>& given, std::string& folder) override {
+        rows = given;
+        asked.push_back("destination");
+        if (destinationChosen) folder = destination;
+        return destinationChosen;
+    }
+    bool AskFilePassword(const std::string& expected, const std::string& path) override {
+        asked.push_back("file password " + expected + " for " + path);
+        auto found = filePasswordTyped.find(path);
+        return found == filePasswordTyped.end() || found->second;
+    }
+    TClashAnswer AskClash(const std::string& fileName, const std::string& folder) override {
+        asked.push_back("clash " + fileName + " in " + folder);
+        auto found = clashAnswers.find(fileName);
+        return found == clashAnswers.end() ? TClashAnswer::Overwrite : found->second;
+    }
+    void BeginProgress(int count) override {
+        sectionsShown = count;
+        progressOpen = true;
+    }
+    void ShowFile(const std::string& fileName) override {
+        if (!stopAtFile.empty() && fileName == stopAtFile) stop = true;
+    }
+    void ShowFilePercent(int percent) override {
+        EXPECT_TRUE(progressOpen);
+        EXPECT_GE(percent, 0);
+        EXPECT_LE(percent, 100);
+        ++repaints;
+    }
+    void StepOverall() override { ++overall; }
+    void EndProgress() override { progressOpen = false; }
+    void ProcessMessages() override {}
+    bool StopRequested() override { return stop; }
+    uint32_t TickCount() override { return ticks += msPerTick; }
+    void Message(const std::string& text, TMessageIcon icon) override {
+        messages.push_back({text, icon});
+    }
+    void MakeShortcut(const TShortcutRecord& record, const std::string& destFolder) override {
+        shortcuts.push_back(record.LinkName + " -> " + MapRoot(record.Target, destFolder));
+    }
+    void Open(const std::string& path) override { opened.push_back(path); }
+    void Run(const std::string& command) override { run.push_back(command); }
+    void Close() override { closed = true; }
+
+private:
+    std::string held_;
+};
+
+std::string Archive(const std::string& memberName, const std::string& data, MemberMethod method = MemberMethod::Stored,
+                    const std::function<void(ArchiveWriter&)>& damage = {}) {
+    ArchiveWriter writer;
+    ArchiveMemberSource member;
+    member.name = memberName;
+    member.data = data;
+    member.method = method;
+    writer.Add(member);
+    if (damage) damage(writer);
+    return writer.Bytes();
+}
+
+std::string Leaf(const std::string& path) { return path.substr(path.find_last_of('\\') + 1); }
+
+// Text with little repetition, so that LZH and RLE members hold real codes.
+std::string Varied(size_t size) {
+    std::string text;
+    uint32_t state = 7;
+    while (text.size() < size) {
+        state = state * 1103515245 + 12345;
+        text += 'w';
+        text += std::to_string(state >> 20);
+        text += state & 0x100 ? "\r\n" : " ";
+    }
+    return text.substr(0, size);
+}
+
+// A package being put together for one case: its sections in image order.
+struct Package {
+    std::vector<std::pair<std::string, std::string>> sections;
+    std::vector<std::pair<std::string, std::string>> passwords;  // section name, password
+    std::string packagePassword;
+    bool extractToTemp = false;
+    std::string openAfter;
+    std::string runAfter;
+
+    Package& File(const std::string& path, const std::string& data, MemberMethod method = MemberMethod::Stored) {
+        return Raw("<root>\\" + path, Archive(Leaf(path), data, method));
+    }
+    Package& Raw(const std::string& name, const std::string& archive) {
+        sections.emplace_back(name, archive);
+        return *this;
+    }
+    Package& Shortcuts(const std::string& list) { return Raw("SHORTCUT.PAK", Archive("shortcut.lst", list)); }
+};
+
+// Every file below `folder` with its bytes, as "relative path=bytes"; folders as "path\".
+std::vector<std::string> Tree(const std::string& folder) {
+    std::vector<std::string> entries;
+    const std::filesystem::path root = os::NativePath(folder);
+    if (!std::filesystem::exists(root)) return entries;
+    for (auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+        std::string relative = TestFolder::Backslashed(std::filesystem::relative(entry.path(), root).string());
+        if (entry.is_directory())
+            entries.push_back(relative + "\\");
+        else
+            entries.push_back(relative + "=" + ReadFile(TestFolder::Backslashed(entry.path().string())));
+    }
+    std::sort(entries.begin(), entries.end());
+    return entries;
+}
+
+struct Outcome {
+    TExitCode code;
+    FakeHost host;
+};
+
+class ExtractionRunTest : public ::testing::Test {
+public:
+    TestFolder folder;
+    std::string dest = folder.Path("dest");
+
+    void SetUp() override { std::filesystem::create_directory(os::NativePath(dest)); }
+
+    // Runs the package with the host's answers; the scratch folder outside the destination
+    // must end as it began (the run writes nothing through the current folder).
+    TExitCode Run(const Package& package, FakeHost& host) {
+        host.destination = dest;
+        TRunPackage run;
+        for (const auto& [name, bytes] : package.sections) {
+            host.sections[name] = bytes;
+            run.Sections.push_back(name);
+            if (name == package::kShortcutSection || !package::IsControlSectionName(name)) run.Walked.push_back(name);
+        }
+        for (const auto& [name, password] : package.passwords) {
+            run.ProtectedFiles.Add(name);
+            run.FilePasswords.Add(password);
+        }
+        run.PackagePassword = package.packagePassword;
+        run.ExtractToTemp = package.extractToTemp;
+        run.TempFolder = folder.Path("temp\\");
+        run.OpenAfterPath = package.openAfter;
+        run.RunAfter = !package.runAfter.empty();
+        run.RunAfterCommand = package.runAfter;
+        const std::vector<std::string> outsideBefore = Outside();
+        const TExitCode code = RunExtraction(host, run);
+        EXPECT_EQ(Outside(), outsideBefore) << "something changed outside the destination";
+        EXPECT_FALSE(host.progressOpen);
+        return code;
+    }
+
+    std::vector<std::string> Outside() {
+        std::vector<std::string> entries;
+        for (const std::string& entry : Tree(folder.Path()))
+            if (entry.rfind("dest\\", 0) != 0) entries.push_back(entry);
+        return entries;
+    }
+    std::vector<std::string> Dest() { return Tree(dest); }
+    void Put(const std::string& relative, const std::string& bytes) { WriteFile(dest + "\\" + relative, bytes); }
+    void MakeFolder(const std::string& relative) {
+        std::filesystem::create_directories(os::NativePath(dest + "\\" + relative));
+    }
+};
+
+using Lines = std::vector<std::string>;
+
+std::string NotWrittenBox(const std::vector<TNotWritten>& files) { return NotWrittenText(files); }
+
+TEST_F(ExtractionRunTest, EveryMethodIntoNestedFolders) {
+    Package package;
+    package.File("readme.txt", "Read me.\r\n")
+        .File("docs\\manual.txt", std::string(3000, 'a') + "manual", MemberMethod::Rle)
+        .File("docs\\img\\logo.bin", Varied(40000), MemberMethod::Lzh)
+        .File("empty.txt", "");
+    package.openAfter = "<root>\\readme.txt";
+    package.runAfter = "setup <root>";
+    FakeHost host;
+    EXPECT_EQ(Run(package, host), TExitCode::Success);
+    EXPECT_EQ(Dest(), (Lines{"docs\\", "docs\\img\\", "docs\\img\\logo.bin=" + Varied(40000),
+                             "docs\\manual.txt=" + std::string(3000, 'a') + "manual", "empty.txt=",
+                             "readme.txt=Read me.\r\n"}));
+    EXPECT_EQ(host.rows, (std::vector<TDestinationRow>{
+                             {"readme.txt", "<root>"}, {"manual.txt", "docs"}, {"logo.bin", "docs\\img"},
+                             {"empty.txt", "<root>"}}));
+    EXPECT_EQ(host.sectionsShown, 4);
+    EXPECT_EQ(host.overall, 4);
+    EXPECT_EQ(host.messages, std::vector<Shown>{});
+    EXPECT_EQ(host.opened, Lines{dest + "\\readme.txt"});
+    EXPECT_EQ(host.run, Lines{"setup <root>"});
+    EXPECT_TRUE(host.closed);
+}
+
+// Each file that cannot be written is named once, with its reason, in one box at the end;
+// the files around it arrive, and nothing is opened or run afterwards.
+TEST_F(ExtractionRunTest, FilesNotWrittenAreReportedWithTheirReason) {
+    auto truncated = [](ArchiveWriter& w) { w.Members()[0].stored.resize(w.Members()[0].stored.size() / 2); };
+    auto badSum = [](ArchiveWriter& w) { w.Members()[0].header.checksum ^= 0x55; };
+    struct Case {
+        const char* title;
+        std::function<void(ExtractionRunTest&)> prepare;
+        std::string section;
+        std::string archive;
+        const char* reason;
+    } cases[] = {
+        {"a folder stands where the file goes", [](ExtractionRunTest& t) { t.MakeFolder("in-the-way.txt"); },
+         "<root>\\in-the-way.txt", Archive("in-the-way.txt", "x"), reason::kFolderInTheWay},
+        {"a file stands where its folder goes", [](ExtractionRunTest& t) { t.Put("blocked", "user's file"); },
+         "<root>\\blocked\\below.txt", Archive("below.txt", "x"), reason::kFolderNotMade},
+        {"a stored member that ends early", {}, "<root>\\stored.txt", Archive("stored.txt", Varied(5000),
+                                                                             MemberMethod::Stored, truncated),
+         reason::kDamaged},
+        {"an RLE member with a bad checksum", {}, "<root>\\rle.txt",
+         Archive("rle.txt", std::string(5000, 'r'), MemberMethod::Rle, badSum), reason::kDamaged},
+        {"an LZH member with a bad checksum", {}, "<root>\\lzh.txt",
+         Archive("lzh.txt", Varied(20000), MemberMethod::Lzh, badSum), reason::kDamaged},
+        {"an LZH member that ends early", {}, "<root>\\lzh-cut.txt",
+         Archive("lzh-cut.txt", Varied(20000), MemberMethod::Lzh, truncated), reason::kDamaged},
+        {"an unknown method", {}, "<root>\\method.txt",
+         Archive("method.txt", "m", MemberMethod::Stored, [](ArchiveWriter& w) { w.SetCompressId("XYZ"); }),
+         reason::kDamaged},
+        {"an empty section", {}, "<root>\\empty-section.txt", "", reason::kDamaged},
+        {"a name that leaves the destination", {}, "<root>\\..\\escape.txt", Archive("escape.txt", "x"),
+         reason::kLeadsOutside},
+        {"a member named unlike its section", {}, "<root>\\member.txt", Archive("..\\escape.txt", "x"),
+         reason::kLeadsOutside},
+        {"a section without the placeholder", {}, "escape.txt", Archive("escape.txt", "x"), reason::kLeadsOutside},
+        {"a path past the system's limit", {}, "<root>\\" + std::string(250, 'p') + "\\long.txt",
+         Archive("long.txt", "x"), reason::kPathTooLong},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        std::filesystem::remove_all(os::NativePath(dest));
+        std::filesystem::create_directory(os::NativePath(dest));
+        if (c.prepare) c.prepare(*this);
+        const Lines before = Dest();
+        Package package;
+        package.File("first.txt", "first").Raw(c.section, c.archive).File("last.txt", "last", MemberMethod::Rle);
+        package.Shortcuts("<root>\\first.txt\r\nDesktop\r\n\r\nFirst\r\n" + c.section + "\r\nDesktop\r\n\r\nBad\r\n");
+        package.openAfter = "<root>\\first.txt";
+        package.runAfter = "run";
+        FakeHost host;
+        EXPECT_EQ(Run(package, host), TExitCode::FilesNotWritten);
+        Lines expected = before;
+        expected.push_back("first.txt=first");
+        expected.push_back("last.txt=last");
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(Dest(), expected);
+        EXPECT_EQ(host.messages,
+                  (std::vector<Shown>{{NotWrittenBox({{c.section, c.reason}}), TMessageIcon::Warning}}));
+        // No link to the missing file, nothing opened or run.
+        EXPECT_EQ(host.shortcuts, Lines{"First -> " + dest + "\\first.txt"});
+        EXPECT_EQ(host.opened, Lines{});
+        EXPECT_EQ(host.run, Lines{});
+        EXPECT_TRUE(host.closed);
+    }
+}
+
+// A file and a folder of the same name in one package: the file arrives, the files below the
+// folder are reported, and nothing lands anywhere else (the current folder least of all).
+TEST_F(ExtractionRunTest, FileAndFolderOfTheSameName) {
+    Package package;
+    package.File("a", "file a").File("a\\a.txt", "below a");
+    FakeHost host;
+    EXPECT_EQ(Run(package, host), TExitCode::FilesNotWritten);
+    EXPECT_EQ(Dest(), Lines{"a=file a"});
+    EXPECT_EQ(host.messages, (std::vector<Shown>{{NotWrittenBox({{"<root>\\a\\a.txt", reason::kFolderNotMade}}),
+                                                  TMessageIcon::Warning}}));
+}
+
+TEST_F(ExtractionRunTest, DamagedMemberNeverReplacesAnExistingFile) {
+    Put("keep.txt", "the user's own");
+    Package package;
+    package.Raw("<root>\\keep.txt", Archive("keep.txt", Varied(9000), MemberMethod::Lzh, [](ArchiveWriter& w) {
+        w.Members()[0].header.checksum += 1;
+    }));
+    FakeHost host;
+    EXPECT_EQ(Run(package, host), TExitCode::FilesNotWritten);
+    EXPECT_EQ(Dest(), Lines{"keep.txt=the user's own"});
+    EXPECT_EQ(host.asked, (Lines{"destination", "clash keep.txt in " + dest}));
+}
+
+// Name clashes: each answer, and a rename that finds the old name taken.
+TEST_F(ExtractionRunTest, NameClashAnswers) {
+    for (const char* name : {"r", "o", "s", "e"}) Put(std::string(name) + ".txt", std::string("old ") + name);
+    Put("olde.txt", "older e");
+    Package package;
+    for (const char* name : {"r", "o", "s", "e"})
+        package.File(std::string(name) + ".txt", std::string("new ") + name, MemberMethod::Rle);
+    FakeHost host;
+    host.clashAnswers = {{"r.txt", TClashAnswer::Rename},
+                         {"o.txt", TClashAnswer::Overwrite},
+                         {"s.txt", TClashAnswer::Skip},
+                         {"e.txt", TClashAnswer::Rename}};
+    EXPECT_EQ(Run(package, host), TExitCode::FilesNotWritten);
+    EXPECT_EQ(Dest(), (Lines{"e.txt=old e", "o.txt=new o", "olde.txt=older e", "oldr.txt=old r", "r.txt=new r",
+                             "s.txt=old s"}));
+    const std::vector<Shown> expected = {
+        {"Unable to rename old file. Maybe another file named \"olde.txt\" already exists in the directory. This file "
+         "will be skipepd.",
+         TMessageIcon::Warning},
+        {NotWrittenBox({{"<root>\\e.txt", reason::kNotRenamed}}), TMessageIcon::Warning},
+    };
+    EXPECT_EQ(host.messages, expected);
+}
+
+// What the user chose is no failure: a skipped file password or a kept file is not listed.
+TEST_F(ExtractionRunTest, UsersChoicesAreNotFailures) {
+    Put("kept.txt", "mine");
+    Package package;
+    package.File("a.txt", "a").File("b.txt", "b").File("kept.txt", "theirs").File("sub\\c.txt", "c");
+    package.passwords = {{"<root>\\a.txt", "pa"}, {"<ROOT>\\SUB\\C.TXT", "pc"}, {"<root>\\sub\\c.txt", "other"}};
+    package.runAfter = "go";
+    FakeHost host;
+    host.filePasswordTyped[dest + "\\a.txt"] = false;
+    host.clashAnswers["kept.txt"] = TClashAnswer::Skip;
+    EXPECT_EQ(Run(package, host), TExitCode::Success);
+    EXPECT_EQ(Dest(), (Lines{"b.txt=b", "kept.txt=mine", "sub\\", "sub\\c.txt=c"}));
+    EXPECT_EQ(host.asked, (Lines{"destination", "file password pa for " + dest + "\\a.txt",
+                                 "clash kept.txt in " + dest, "file password pc for " + dest + "\\sub\\c.txt"}));
+    EXPECT_EQ(host.overall, 3);  // the skipped section does not move the bar
+    EXPECT_EQ(host.messages, std::vector<Shown>{});
+    EXPECT_EQ(host.run, Lines{"go"});
+}
+
+TEST_F(ExtractionRunTest, CancelledBeforeAnythingIsWritten) {
+    struct Case {
+        const char* title;
+        bool passwordTyped, destinationChosen;
+        Lines asked;
+    } cases[] = {
+        {"package password", false, true, {"package password pw"}},
+        {"destination", true, false, {"package password pw", "destination"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        Package package;
+        package.File("a.txt", "a");
+        package.packagePassword = "pw";
+        package.runAfter = "go";
+        FakeHost host;
+        host.packagePasswordTyped = c.passwordTyped;
+        host.destinationChosen = c.destinationChosen;
+        EXPECT_EQ(Run(package, host), TExitCode::Cancelled);
+        EXPECT_EQ(host.asked, c.asked);
+        EXPECT_EQ(host.sectionsShown, -1);
+        EXPECT_FALSE(host.closed);
+        EXPECT_EQ(Dest(), Lines{});
+        EXPECT_EQ(host.run, Lines{});
+    }
+}
+
+// A stop ends the run before the next file: the stop message, then the files that failed
+// before it; no link, nothing opened or run.
+TEST_F(ExtractionRunTest, StopEndsTheRunBeforeTheNextFile) {
+    struct Case {
+        const char* title;
+        bool failureFirst;
+        TExitCode code;
+    } cases[] = {{"only stopped", false, TExitCode::Cancelled}, {"a failure before the stop", true,
+                                                                 TExitCode::FilesNotWritten}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        std::filesystem::remove_all(os::NativePath(dest));
+        std::filesystem::create_directory(os::NativePath(dest));
+        if (c.failureFirst) MakeFolder("bad.txt");
+        Package package;
+        package.Shortcuts("<root>\\one.txt\r\nDesktop\r\n\r\nOne\r\n")
+            .File("bad.txt", "bad")
+            .File("one.txt", "one")
+            .File("two.txt", "two");
+        package.openAfter = "<root>\\one.txt";
+        FakeHost host;
+        host.stopAtFile = "two.txt";
+        EXPECT_EQ(Run(package, host), c.code);
+        std::vector<Shown> expected = {{kStoppedText, TMessageIcon::Error}};
+        if (c.failureFirst)
+            expected.push_back({NotWrittenBox({{"<root>\\bad.txt", reason::kFolderInTheWay}}), TMessageIcon::Warning});
+        EXPECT_EQ(host.messages, expected);
+        EXPECT_EQ(Dest(), c.failureFirst ? (Lines{"bad.txt\\", "one.txt=one"}) : (Lines{"bad.txt=bad", "one.txt=one"}));
+        EXPECT_EQ(host.shortcuts, Lines{});
+        EXPECT_EQ(host.opened, Lines{});
+        EXPECT_TRUE(host.closed);
+    }
+}
+
+// The shortcut list is read from its section: wherever its member's name points, nothing is
+// written for it, and a list that cannot be read is reported like a file.
+TEST_F(ExtractionRunTest, ShortcutListIsReadFromTheSection) {
+    const std::string list = "<root>\\bin\\tool.exe\r\nDesktop\r\n\r\nTool\r\n<root>\\doc.txt\r\nStart Menu "
+                             "Programs\r\nAcme\r\nDoc\r\n";
+    struct Case {
+        const char* title;
+        std::string archive;
+        Lines shortcuts;
+        std::vector<TNotWritten> notWritten;
+    } cases[] = {
+        {"stored", Archive("shortcut.lst", list), {"Tool -> " + dest + "\\bin\\tool.exe", "Doc -> " + dest + "\\doc.txt"}, {}},
+        {"LZH", Archive("shortcut.lst", list, MemberMethod::Lzh),
+         {"Tool -> " + dest + "\\bin\\tool.exe", "Doc -> " + dest + "\\doc.txt"}, {}},
+        {"named like a file beside the package", Archive("first.txt", list),
+         {"Tool -> " + dest + "\\bin\\tool.exe", "Doc -> " + dest + "\\doc.txt"}, {}},
+        {"damaged", Archive("shortcut.lst", list, MemberMethod::Lzh, [](ArchiveWriter& w) {
+             w.Members()[0].header.checksum ^= 1;
+         }),
+         {}, {{"SHORTCUT.PAK", reason::kDamaged}}},
+        {"a member name leading elsewhere", Archive("..\\shortcut.lst", list), {},
+         {{"SHORTCUT.PAK", reason::kLeadsOutside}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        std::filesystem::remove_all(os::NativePath(dest));
+        std::filesystem::create_directory(os::NativePath(dest));
+        WriteFile(folder.Path("first.txt"), "beside the package");
+        Package package;
+        package.Raw("SHORTCUT.PAK", c.archive).File("bin\\tool.exe", "MZ").File("doc.txt", "doc");
+        FakeHost host;
+        EXPECT_EQ(Run(package, host), c.notWritten.empty() ? TExitCode::Success : TExitCode::FilesNotWritten);
+        EXPECT_EQ(host.shortcuts, c.shortcuts);
+        EXPECT_EQ(Dest(), (Lines{"bin\\", "bin\\tool.exe=MZ", "doc.txt=doc"}));
+        EXPECT_EQ(ReadFile(folder.Path("first.txt")), "beside the package");
+        if (c.notWritten.empty())
+            EXPECT_EQ(host.messages, std::vector<Shown>{});
+        else
+            EXPECT_EQ(host.messages, (std::vector<Shown>{{NotWrittenBox(c.notWritten), TMessageIcon::Warning}}));
+    }
+}
+
+// Into the temporary folder: no destination question, no clash question, the file replaced.
+TEST_F(ExtractionRunTest, ExtractToTempAsksNothing) {
+    std::filesystem::create_directory(os::NativePath(folder.Path("temp")));
+    WriteFile(folder.Path("temp\\a.txt"), "old a");
+    Package package;
+    package.File("a.txt", "new a").File("sub\\b.txt", "b", MemberMethod::Lzh);
+    package.extractToTemp = true;
+    package.openAfter = "<root>\\a.txt";
+    FakeHost host;
+    host.destination = "unused";
+    TRunPackage run;
+    for (const auto& [name, bytes] : package.sections) {
+        host.sections[name] = bytes;
+        run.Sections.push_back(name);
+        run.Walked.push_back(name);
+    }
+    run.ExtractToTemp = true;
+    run.TempFolder = folder.Path("temp\\");
+    run.OpenAfterPath = package.openAfter;
+    EXPECT_EQ(RunExtraction(host, run), TExitCode::Success);
+    EXPECT_EQ(host.asked, Lines{});
+    EXPECT_EQ(Tree(folder.Path("temp")), (Lines{"a.txt=new a", "sub\\", "sub\\b.txt=b"}));
+    EXPECT_EQ(host.opened, Lines{folder.Path("temp\\a.txt")});
+}
+
+// A long file repaints by the clock, not by the block, and the repaints keep coming while it lasts.
+TEST_F(ExtractionRunTest, ProgressIsPacedByTime) {
+    const std::string big = Varied(2'000'000);
+    struct Case {
+        uint32_t msPerTick;
+        int fewest;
+    } cases[] = {{1, 0}, {1000, 10}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.msPerTick);
+        std::filesystem::remove_all(os::NativePath(dest));
+        std::filesystem::create_directory(os::NativePath(dest));
+        Package package;
+        package.File("big.bin", big);
+        FakeHost host;
+        host.msPerTick = c.msPerTick;
+        EXPECT_EQ(Run(package, host), TExitCode::Success);
+        // Never more often than the interval allows on the fake clock.
+        EXPECT_LE(static_cast<uint64_t>(host.repaints), host.ticks / kRepaintIntervalMs + 1);
+        EXPECT_GE(host.repaints, c.fewest);
+    }
+}
+
+// The one rule that names the reason for whatever ended a file.
+TEST(ReasonFor, EveryFailureGetsItsShortReason) {
+    struct Case {
+        std::function<void()> raise;
+        const char* reason;
+    } cases[] = {
+        {[] { throw EInsufficientDiskSpace("no room"); }, reason::kDiskFull},
+        {[] { throw EWriteError("short write"); }, reason::kDiskFull},
+        {[] { throw EBadChecksum("sum"); }, reason::kDamaged},
+        {[] { throw EInvalidHeader("header"); }, reason::kDamaged},
+        {[] { throw EInvalidHeaderArchiveType("type"); }, reason::kDamaged},
+        {[] { throw EUnrecognizedCompressionMethod("method"); }, reason::kDamaged},
+        {[] { throw EInvalidKey("key"); }, reason::kDamaged},
+        {[] { throw EReadError("ends early"); }, reason::kDamaged},
+        {[] { throw EFCreateError("cannot create"); }, reason::kAccessDenied},
+        {[] { throw EFOpenError("cannot open"); }, reason::kAccessDenied},
+        {[] { throw EInOutError("cannot make folder"); }, reason::kAccessDenied},
+        {[] { throw EFileNotWritten(reason::kFolderInTheWay); }, reason::kFolderInTheWay},
+        {[] { throw std::runtime_error("something else"); }, "something else"},
+    };
+    for (const Case& c : cases) {
+        try {
+            c.raise();
+            ADD_FAILURE() << "nothing raised";
+        } catch (const std::exception& failure) {
+            EXPECT_EQ(ReasonFor(failure), c.reason) << failure.what();
+        }
+    }
+}
+
+}  // namespace
