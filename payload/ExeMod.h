@@ -19,11 +19,12 @@
 
 constexpr char kSectionNameTerminator = '\xB6';
 
-// The longest section name: "<root>" stands for a destination of at least two characters
-// ("C:"), and no Windows path holds more than 259, so a longer name could not be extracted
-// anywhere. A start word whose terminator lies further on has no name, a longer name is never
-// looked up, and the builder refuses it; this keeps every lookup linear in the file.
-constexpr size_t kMaxSectionNameLength = 263;
+// The longest section name: four times the system's path limit, so that a package path too
+// long for the destination still reaches the run, which reports it, while no name is long
+// enough to make lookups costly. A start word whose terminator lies further on has no name, a
+// longer name is never looked up, and the builder refuses it; this keeps every lookup linear
+// in the file.
+constexpr size_t kMaxSectionNameLength = 1024;
 
 // The marker words as they appear in a package, built at run time from lower-case text.
 const std::string& StartMarker();
