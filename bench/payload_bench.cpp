@@ -1,9 +1,15 @@
 // Section indexing speed on a 1 GB synthetic package, beside memchr over the same buffer,
-// and the time to list 10,000 section names.
+// the time to list 10,000 section names, and the package check (CRC-32C of a mapped 1 GB
+// package file) beside a plain read of the same file, both from the page cache.
 #include <benchmark/benchmark.h>
 
-#include <cstring>
+#include <unistd.h>
 
+#include <cstring>
+#include <vector>
+
+#include "builder/PackageWriter.h"
+#include "payload/Crc32c.h"
 #include "payload/ExeMod.h"
 
 namespace {
@@ -87,6 +93,59 @@ void ListTenThousandNames(benchmark::State& state) {
     }
 }
 BENCHMARK(ListTenThousandNames)->Unit(benchmark::kMillisecond);
+
+// An indexed package of 1 GB in 16 sections, written once to the temporary folder.
+const std::string& PackageFile() {
+    static const std::string path = [] {
+        std::string runtime(4096, '\0');
+        runtime[0] = 'M', runtime[1] = 'Z';
+        PackageWriter writer(std::move(runtime), PackageLayout::Indexed);
+        const std::string& bytes = Package();
+        for (size_t n = 0; n < 16; ++n)
+            writer.AddSection("<root>\\part" + std::to_string(n), std::string_view(bytes).substr(n * (kPackageSize / 16), kPackageSize / 16));
+        std::string file = os::TempPath() + "payload-bench-" + std::to_string(getpid()) + ".exe";
+        WriteBytesToFile(writer.Release(), file);
+        static std::string made = file;
+        std::atexit([] { os::RemoveFile(made); });
+        return file;
+    }();
+    return path;
+}
+
+void PlainReadOfThePackageFile(benchmark::State& state) {
+    std::vector<char> buffer(1 << 20);
+    int64_t total = 0;
+    for (auto _ : state) {
+        os::File file = os::File::OpenRead(PackageFile(), os::Share::DenyNone);
+        total = 0;
+        while (size_t got = file.Read(buffer.data(), buffer.size())) total += static_cast<int64_t>(got);
+        benchmark::DoNotOptimize(total);
+    }
+    state.SetBytesProcessed(state.iterations() * total);
+}
+BENCHMARK(PlainReadOfThePackageFile)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void CheckOfTheMappedPackageFile(benchmark::State& state) {
+    int64_t total = 0;
+    for (auto _ : state) {
+        TSectionImage image(os::MappedFile::OpenRead(PackageFile()));
+        total = static_cast<int64_t>(image.Bytes().size());
+        if (image.Check().condition != TPackageCondition::Intact) state.SkipWithError("the package does not check");
+    }
+    state.counters["hardware"] = Crc32cHasHardware();
+    state.SetBytesProcessed(state.iterations() * total);
+}
+BENCHMARK(CheckOfTheMappedPackageFile)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void Crc32cInMemory(benchmark::State& state) {
+    const std::string& bytes = Package();
+    const bool hardware = state.range(0) != 0;
+    if (hardware && !Crc32cHasHardware()) return state.SkipWithError("no crc32 instruction");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(hardware ? Crc32cHardware(0, bytes.data(), bytes.size()) : Crc32cTable(0, bytes.data(), bytes.size()));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kPackageSize));
+}
+BENCHMARK(Crc32cInMemory)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

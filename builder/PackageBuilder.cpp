@@ -202,7 +202,7 @@ std::string BuildPackage(const PackageDescription& d, const std::string& baseFol
     for (const PendingFile& f : files) packagePaths.push_back(f.packagePath);
     CheckDescriptionAgainstFiles(d, packagePaths);
 
-    PackageWriter package(DressRuntime(runtimeImage, FaceOf(d, baseFolder)));
+    PackageWriter package(DressRuntime(runtimeImage, FaceOf(d, baseFolder)), PackageLayout::Indexed);
     const PackageSettings& s = d.settings;
     if (!s.documentSource.empty()) {
         std::string source = JoinPath(baseFolder, s.documentSource);
@@ -230,5 +230,5 @@ std::string BuildPackage(const PackageDescription& d, const std::string& baseFol
         package.AddSection(package::kShortcutSection, SingleMemberArchive(TextMember(kShortcutMemberName, ShortcutText(d.shortcuts))));
     for (const PendingFile& f : files)
         package.AddSection(kRootPrefix + f.packagePath, SingleMemberArchive(MemberFromFile(FilePart(f.packagePath), f.source, f.method)));
-    return package.Bytes();
+    return package.Release();
 }

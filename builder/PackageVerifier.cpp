@@ -156,6 +156,14 @@ void CheckControlTexts(const TSectionImage& image, std::vector<std::string>& pro
     }
 }
 
+// The package as a whole: it holds sections at all, and matches the digests its builder
+// recorded (a package cut short, even to its bare runtime, no longer does).
+void CheckWholePackage(const TSectionImage& image, std::vector<std::string>& problems) {
+    const TPackageCheck check = image.Check();
+    if (check.condition == TPackageCondition::Damaged) problems.push_back("damaged package: " + check.problem);
+    if (image.SectionCount() == 0) problems.push_back("the package holds no sections");
+}
+
 }  // namespace
 
 // Every section must read back, list one member and expand (streamed, nothing kept) with a
@@ -221,6 +229,7 @@ std::vector<std::string> VerifyPackage(const std::string& bytes) {
     }
     CheckPathAliases(fileSections, problems);
     CheckControlTexts(image, problems);
+    CheckWholePackage(image, problems);
     return problems;
 }
 

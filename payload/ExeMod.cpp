@@ -1,7 +1,11 @@
 #include "payload/ExeMod.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstring>
+#include <unordered_map>
 
+#include "payload/SectionIndex.h"
 #include "platform/Exceptions.h"
 #include "platform/Os.h"
 #include "platform/Stream.h"
@@ -44,32 +48,88 @@ const std::string& EndMarker() {
     return word;
 }
 
+struct TSectionImage::TIndexed {
+    std::vector<std::string_view> names, data;
+    std::unordered_map<std::string_view, size_t> first;  // name -> its first section
+};
+
+// Marker positions of a plain package, and the lookups that answer each question as a scan
+// from the start of the buffer would.
+struct TSectionImage::TScan {
+    std::vector<size_t> starts;    // every start word, in buffer order
+    std::vector<size_t> ends;      // every end word, in buffer order
+    size_t counted = 0;            // leading entries of starts that count
+    std::vector<size_t> nameEnds;  // per start: its terminator, npos when none within the bound
+    bool lookupsBuilt = false;
+    std::unordered_map<std::string_view, size_t> firstStart;  // name -> first start carrying it
+    std::vector<size_t> endOrder;  // ends ordered by the bytes that follow them (bounded)
+    std::vector<size_t> lowest;    // segment tree over endOrder: smallest end position
+};
+
+TSectionImage::TSectionImage() = default;
+TSectionImage::TSectionImage(std::string bytes) : owned_(std::move(bytes)) {}
+TSectionImage::TSectionImage(os::MappedFile file) : mapped_(std::move(file)) {}
+TSectionImage::~TSectionImage() = default;
+
+void TSectionImage::Reset() {
+    indexRead_ = false;
+    indexed_.reset();
+    scan_.reset();
+}
+
 void TSectionImage::Assign(std::string bytes) {
-    bytes_ = std::move(bytes);
-    indexed_ = namesIndexed_ = false;
-    starts_.clear();
-    ends_.clear();
-    nameEnds_.clear();
-    counted_ = 0;
+    Reset();
+    mapped_.Close();
+    owned_ = std::move(bytes);
+}
+
+void TSectionImage::Assign(os::MappedFile file) {
+    Reset();
+    owned_ = std::string();
+    mapped_ = std::move(file);
 }
 
 std::string TSectionImage::Release() {
-    std::string bytes = std::move(bytes_);
+    std::string bytes = mapped_.View().empty() ? std::move(owned_) : std::string(mapped_.View());
     Assign(std::string());
     return bytes;
 }
 
+std::string_view TSectionImage::Bytes() const {
+    return mapped_.View().empty() ? std::string_view(owned_) : mapped_.View();
+}
+
+const TSectionImage::TIndexed* TSectionImage::Index() const {
+    if (indexRead_) return indexed_.get();
+    indexRead_ = true;
+    const std::string_view b = Bytes();
+    section_index::TIndexReading reading = section_index::ReadSectionIndex(b);
+    if (reading.state != section_index::TIndexState::Present || reading.index.sections.size() > INT32_MAX)
+        return nullptr;  // a damaged index leaves the package to the scan, as a plain one
+    auto index = std::make_unique<TIndexed>();
+    for (const section_index::TIndexedSection& s : reading.index.sections) {
+        index->names.push_back(b.substr(s.offset + 4, s.nameLength));
+        index->data.push_back(b.substr(s.DataOffset(), s.dataLength));
+        index->first.emplace(index->names.back(), index->names.size() - 1);
+    }
+    indexed_ = std::move(index);
+    return indexed_.get();
+}
+
+bool TSectionImage::Indexed() const { return Index() != nullptr; }
+
 // One pass over the buffer: the two words share their last three bytes, so finding every
-// second byte with memchr and looking around it finds both kinds at once.
-void TSectionImage::BuildIndex() const {
-    if (indexed_) return;
+// second byte with memchr and looking around it finds both kinds at once. Then the names'
+// terminators in one forward sweep that looks at each byte at most once.
+const TSectionImage::TScan& TSectionImage::Scan() const {
+    if (scan_) return *scan_;
+    auto scan = std::make_unique<TScan>();
     const std::string& start = StartMarker();
     const std::string& end = EndMarker();
     const char second = start[1], third = start[2], fourth = start[3];
-    const char* base = bytes_.data();
-    const size_t size = bytes_.size();
-    starts_.clear();
-    ends_.clear();
+    const std::string_view bytes = Bytes();
+    const char* base = bytes.data();
+    const size_t size = bytes.size();
     if (size >= 4) {
         const char* p = base + 1;
         const char* last = base + size - 2;  // a second byte must have two bytes after it
@@ -77,85 +137,130 @@ void TSectionImage::BuildIndex() const {
             p = static_cast<const char*>(std::memchr(p, second, static_cast<size_t>(last - p)));
             if (!p) break;
             if (p[1] == third && p[2] == fourth) {
-                if (p[-1] == start[0]) starts_.push_back(static_cast<size_t>(p - 1 - base));
-                else if (p[-1] == end[0]) ends_.push_back(static_cast<size_t>(p - 1 - base));
+                if (p[-1] == start[0]) scan->starts.push_back(static_cast<size_t>(p - 1 - base));
+                else if (p[-1] == end[0]) scan->ends.push_back(static_cast<size_t>(p - 1 - base));
                 p += 3;
             } else {
                 ++p;
             }
         }
     }
-    counted_ = 0;
     if (size > kUncountedTail)
-        while (counted_ < starts_.size() && starts_[counted_] < size - kUncountedTail) ++counted_;
-    indexed_ = true;
-}
+        while (scan->counted < scan->starts.size() && scan->starts[scan->counted] < size - kUncountedTail)
+            ++scan->counted;
 
-// Terminators of all counted names in one forward sweep: a terminator found for one start
-// word serves every later start word that lies before it.
-void TSectionImage::BuildNameEnds() const {
-    BuildIndex();
-    if (namesIndexed_) return;
-    nameEnds_.assign(counted_, std::string::npos);
-    const char* base = bytes_.data();
-    const size_t size = bytes_.size();
-    size_t next = 0;
-    bool known = false;  // `next` holds the first terminator at or after some point
-    for (size_t k = 0; k < counted_; ++k) {
-        size_t from = starts_[k] + 4;
-        if (!known || (next != std::string::npos && next < from)) {
-            const void* hit = from < size ? std::memchr(base + from, static_cast<unsigned char>(kSectionNameTerminator),
-                                                        size - from)
-                                          : nullptr;
-            next = hit ? static_cast<size_t>(static_cast<const char*>(hit) - base) : std::string::npos;
-            known = true;
+    const size_t none = std::string_view::npos;
+    scan->nameEnds.assign(scan->starts.size(), none);
+    size_t found = none;  // the first terminator at or after an earlier start's name
+    size_t clearTo = 0;   // a stretch before this, from an earlier name on, holds no terminator
+    for (size_t k = 0; k < scan->starts.size(); ++k) {
+        const size_t from = scan->starts[k] + 4;
+        if (found == none || found < from) {
+            const size_t limit = std::min(size, from + kMaxSectionNameLength + 1);
+            const size_t begin = std::max(from, clearTo);
+            const void* hit = begin < limit ? std::memchr(base + begin, static_cast<unsigned char>(kSectionNameTerminator),
+                                                          limit - begin)
+                                            : nullptr;
+            found = hit ? static_cast<size_t>(static_cast<const char*>(hit) - base) : none;
+            if (!hit) clearTo = std::max(clearTo, limit);
         }
-        nameEnds_[k] = next;
+        if (found != none && found - from <= kMaxSectionNameLength) scan->nameEnds[k] = found;
     }
-    namesIndexed_ = true;
+    scan_ = std::move(scan);
+    return *scan_;
 }
 
 int32_t TSectionImage::SectionCount() const {
-    BuildIndex();
-    return static_cast<int32_t>(counted_);
+    if (const TIndexed* index = Index()) return static_cast<int32_t>(index->names.size());
+    return static_cast<int32_t>(Scan().counted);
 }
 
 std::string TSectionImage::SectionName(int32_t n) const {
-    BuildNameEnds();
-    if (n < 1 || static_cast<size_t>(n) > counted_) return std::string();
-    size_t from = starts_[static_cast<size_t>(n) - 1] + 4;
-    size_t to = nameEnds_[static_cast<size_t>(n) - 1];
-    if (to == std::string::npos) return std::string();
-    return bytes_.substr(from, to - from);
+    if (const TIndexed* index = Index())
+        return n < 1 || static_cast<size_t>(n) > index->names.size() ? std::string()
+                                                                      : std::string(index->names[static_cast<size_t>(n) - 1]);
+    const TScan& scan = Scan();
+    if (n < 1 || static_cast<size_t>(n) > scan.counted) return std::string();
+    const size_t from = scan.starts[static_cast<size_t>(n) - 1] + 4;
+    const size_t to = scan.nameEnds[static_cast<size_t>(n) - 1];
+    if (to == std::string_view::npos) return std::string();
+    return std::string(Bytes().substr(from, to - from));
 }
 
-std::string TSectionImage::ReadSection(const std::string& name) const {
-    BuildIndex();
-    const size_t size = bytes_.size();
-    const char* base = bytes_.data();
-    // First occurrence of start word + name + terminator: it can only begin at a start word.
-    size_t dataStart = std::string::npos;
-    for (size_t p : starts_) {
-        size_t nameAt = p + 4;
-        if (nameAt + name.size() + 1 > size) break;  // later start words lie even further on
-        if (std::memcmp(base + nameAt, name.data(), name.size()) == 0 &&
-            base[nameAt + name.size()] == kSectionNameTerminator) {
-            dataStart = nameAt + name.size() + 1;
-            break;
+std::string TSectionImage::ReadSection(const std::string& name) const { return std::string(SectionData(name)); }
+
+std::string_view TSectionImage::SectionData(std::string_view name) const {
+    if (const TIndexed* index = Index()) {
+        auto it = index->first.find(name);
+        return it == index->first.end() ? std::string_view() : index->data[it->second];
+    }
+    return ScannedData(name);
+}
+
+// The first start word followed by the name and the terminator, then the first end word
+// followed by the name, both counted from the start of the buffer.
+std::string_view TSectionImage::ScannedData(std::string_view name) const {
+    if (name.size() > kMaxSectionNameLength) return std::string_view();
+    const TScan& scan = Scan();
+    const std::string_view bytes = Bytes();
+    const size_t size = bytes.size();
+    auto after = [&](size_t word) { return bytes.substr(word + 4, kMaxSectionNameLength); };
+    if (!scan.lookupsBuilt) {
+        TScan& s = *scan_;
+        for (size_t k = 0; k < s.starts.size(); ++k)
+            if (s.nameEnds[k] != std::string_view::npos)
+                s.firstStart.emplace(bytes.substr(s.starts[k] + 4, s.nameEnds[k] - s.starts[k] - 4), s.starts[k]);
+        s.endOrder.resize(s.ends.size());
+        for (size_t i = 0; i < s.ends.size(); ++i) s.endOrder[i] = s.ends[i];
+        std::sort(s.endOrder.begin(), s.endOrder.end(), [&](size_t a, size_t b) {
+            const int order = after(a).compare(after(b));
+            return order < 0 || (order == 0 && a < b);
+        });
+        const size_t n = s.endOrder.size();
+        s.lowest.assign(2 * n, 0);
+        for (size_t i = 0; i < n; ++i) s.lowest[n + i] = s.endOrder[i];
+        for (size_t i = n; i-- > 1;) s.lowest[i] = std::min(s.lowest[2 * i], s.lowest[2 * i + 1]);
+        s.lookupsBuilt = true;
+    }
+
+    size_t dataStart = std::string_view::npos;
+    if (name.find(kSectionNameTerminator) == std::string_view::npos) {
+        auto it = scan.firstStart.find(name);
+        if (it != scan.firstStart.end()) dataStart = it->second + 4 + name.size() + 1;
+    } else {
+        // A name holding the terminator matches where a shorter name ends: look at each start.
+        for (size_t p : scan.starts) {
+            const size_t nameAt = p + 4;
+            if (nameAt + name.size() + 1 > size) break;
+            if (bytes.compare(nameAt, name.size(), name) == 0 && bytes[nameAt + name.size()] == kSectionNameTerminator) {
+                dataStart = nameAt + name.size() + 1;
+                break;
+            }
         }
     }
-    if (dataStart == std::string::npos) return std::string();
-    // First occurrence of end word + name, searched from the start of the buffer as well.
-    for (size_t q : ends_) {
-        size_t nameAt = q + 4;
-        if (nameAt + name.size() > size) break;
-        if (std::memcmp(base + nameAt, name.data(), name.size()) == 0)
-            return q > dataStart ? bytes_.substr(dataStart, q - dataStart) : std::string();
+    if (dataStart == std::string_view::npos) return std::string_view();
+
+    // End words followed by the name are one run in endOrder; the first of them in the buffer
+    // is the smallest position in that run.
+    const auto first = std::partition_point(scan.endOrder.begin(), scan.endOrder.end(),
+                                            [&](size_t q) { return after(q) < name; });
+    const auto past = std::partition_point(first, scan.endOrder.end(),
+                                           [&](size_t q) { return after(q).substr(0, name.size()) <= name; });
+    if (first == past) return std::string_view();
+    const size_t n = scan.endOrder.size();
+    size_t q = std::string_view::npos;
+    for (size_t lo = static_cast<size_t>(first - scan.endOrder.begin()) + n,
+                hi = static_cast<size_t>(past - scan.endOrder.begin()) + n;
+         lo < hi; lo /= 2, hi /= 2) {
+        if (lo & 1) q = std::min(q, scan.lowest[lo++]);
+        if (hi & 1) q = std::min(q, scan.lowest[--hi]);
     }
-    return std::string();
+    return q > dataStart ? bytes.substr(dataStart, q - dataStart) : std::string_view();
 }
 
-// ---- the process's image buffer
+TPackageCheck TSectionImage::Check() const { return CheckPackage(Bytes()); }
+
+// ---- the process's image
 
 namespace {
 
@@ -171,11 +276,13 @@ const TSectionImage& LoadedImage() {
 
 }  // namespace
 
-const std::string& ImageBuffer() { return Image().Bytes(); }
+std::string_view ImageBuffer() { return Image().Bytes(); }
 
-void LoadOwnImage() { Image().Assign(ReadWholeFile(os::ExeName())); }
+void LoadOwnImage() { Image().Assign(os::MappedFile::OpenRead(os::ExeName())); }
 
 void UseImage(std::string bytes) { Image().Assign(std::move(bytes)); }
+
+TPackageCheck CheckOwnImage() { return LoadedImage().Check(); }
 
 int32_t SectionCount() { return LoadedImage().SectionCount(); }
 
@@ -183,12 +290,14 @@ std::string SectionName(int32_t n) { return LoadedImage().SectionName(n); }
 
 std::string ReadSection(const std::string& name) { return LoadedImage().ReadSection(name); }
 
+std::string_view SectionData(std::string_view name) { return LoadedImage().SectionData(name); }
+
 void ExtractSectionToFile(const std::string& name, const std::string& path) {
-    std::string data = ReadSection(name);
+    const std::string_view data = SectionData(name);
     if (!data.empty()) SaveBytesToFile(data, path);
 }
 
-void SaveBytesToFile(const std::string& data, const std::string& path) {
+void SaveBytesToFile(std::string_view data, const std::string& path) {
     if (data.empty()) return;
     // Callers rely on relative paths landing in the program's own folder.
     os::SetCurrentDir(FolderOf(os::ExeName()));
@@ -199,7 +308,7 @@ void SaveImageToFile(const std::string& path) { SaveBytesToFile(LoadedImage().By
 
 uint8_t HeaderByte(int32_t n) { return os::HeaderByte(n); }
 
-void WriteBytesToFile(const std::string& data, const std::string& path) {
+void WriteBytesToFile(std::string_view data, const std::string& path) {
     TFileStream out(path, FileMode::Create);
     out.WriteBuffer(data.data(), data.size());
 }

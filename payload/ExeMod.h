@@ -2,74 +2,107 @@
 //
 // A package is the program image followed by sections laid out as
 //   start word, name, 0xB6, data, end word, name
-// with no index or length anywhere: sections are found by scanning for the marker words.
-// The words must never occur in our own image, so this unit keeps them only in lower case
-// and upper-cases them at run time (see StartMarker/EndMarker).
+// A plain package has no index or length anywhere: its sections are found by scanning for the
+// marker words. A package the builder wrote also carries a section index (SectionIndex.h),
+// which names the sections without a scan and holds their digests; data may then hold marker
+// words. The words must never occur in our own image, so this unit keeps them only in lower
+// case and upper-cases them at run time (see StartMarker/EndMarker).
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "payload/PackageCheck.h"
+#include "platform/Os.h"
+
 constexpr char kSectionNameTerminator = '\xB6';
+
+// The longest section name: four times the system's path limit, so that a package path too
+// long for the destination still reaches the run, which reports it, while no name is long
+// enough to make lookups costly. A start word whose terminator lies further on has no name, a
+// longer name is never looked up, and the builder refuses it; this keeps every lookup linear
+// in the file.
+constexpr size_t kMaxSectionNameLength = 1024;
 
 // The marker words as they appear in a package, built at run time from lower-case text.
 const std::string& StartMarker();
 const std::string& EndMarker();
 
-// A byte image read as a section container. Marker positions are indexed once, on first
-// use, in one pass; every answer is the one a fresh scan from the start would give.
+// A byte image read as a section container: bytes of its own or a file mapped read-only.
+// With a section index the sections are the index's; otherwise marker positions are indexed
+// once, on first use, in one pass, and every answer is the one a fresh scan from the start
+// would give (names and lookups bounded by kMaxSectionNameLength).
 class TSectionImage {
 public:
-    TSectionImage() = default;
-    explicit TSectionImage(std::string bytes) : bytes_(std::move(bytes)) {}
+    TSectionImage();
+    explicit TSectionImage(std::string bytes);
+    explicit TSectionImage(os::MappedFile file);
+    ~TSectionImage();
+    TSectionImage(const TSectionImage&) = delete;
+    TSectionImage& operator=(const TSectionImage&) = delete;
 
     void Assign(std::string bytes);
-    std::string Release();  // hands the bytes back and leaves the image empty
-    const std::string& Bytes() const { return bytes_; }
-    bool Empty() const { return bytes_.empty(); }
+    void Assign(os::MappedFile file);
+    std::string Release();  // hands the bytes back (a copy of a mapped file) and leaves the image empty
+    std::string_view Bytes() const;
+    bool Empty() const { return Bytes().empty(); }
+    // True when the builder's section index was found intact in its layout and is used.
+    bool Indexed() const;
 
-    // Start words whose first byte lies before the last 10 bytes.
+    // Start words whose first byte lies before the last 10 bytes (plain); the index's sections.
     int32_t SectionCount() const;
     // Name of the n-th counted section (1-based); empty when n is out of range. A start word
-    // with no terminator after it has an empty name.
+    // with no terminator within kMaxSectionNameLength bytes after it has an empty name.
     std::string SectionName(int32_t n) const;
     // Data of the first section with exactly this name; empty when missing or not closed.
     std::string ReadSection(const std::string& name) const;
+    // The same data without a copy: a view into the image, valid while the image holds it.
+    std::string_view SectionData(std::string_view name) const;
+    // Every byte the builder's digests cover, against them; Plain without a section index.
+    TPackageCheck Check() const;
 
 private:
-    void BuildIndex() const;
-    void BuildNameEnds() const;
+    struct TScan;
+    struct TIndexed;
+    void Reset();
+    const TIndexed* Index() const;
+    const TScan& Scan() const;
+    std::string_view ScannedData(std::string_view name) const;
 
-    std::string bytes_;
-    mutable bool indexed_ = false;
-    mutable bool namesIndexed_ = false;
-    mutable std::vector<size_t> starts_;    // every start word, in buffer order
-    mutable std::vector<size_t> ends_;      // every end word, in buffer order
-    mutable size_t counted_ = 0;            // leading entries of starts_ that count
-    mutable std::vector<size_t> nameEnds_;  // per counted start: position of its terminator
+    std::string owned_;
+    os::MappedFile mapped_;
+    mutable bool indexRead_ = false;
+    mutable std::unique_ptr<TIndexed> indexed_;  // set when the image carries a usable index
+    mutable std::unique_ptr<TScan> scan_;
 };
 
-// The process's image buffer: every byte of the running program's file. Empty until first
-// used; SectionCount, SectionName, ReadSection and SaveImageToFile load it when empty.
-const std::string& ImageBuffer();
-// Reads the running program's file into the image buffer (opened deny-none, read whole).
+// The process's image: every byte of the running program's file, mapped. Empty until first
+// used; SectionCount, SectionName, ReadSection, SectionData and SaveImageToFile load it when
+// empty.
+std::string_view ImageBuffer();
+// Maps the running program's file as the image (opened deny-none).
 void LoadOwnImage();
 // Stands another image in for the program's own file (command-line tool and tests).
 void UseImage(std::string bytes);
+// The process's image checked against its digests (see TSectionImage::Check).
+TPackageCheck CheckOwnImage();
 
 int32_t SectionCount();
 std::string SectionName(int32_t n);
 std::string ReadSection(const std::string& name);
+std::string_view SectionData(std::string_view name);
 // Writes the named section's data to path; does nothing at all when the data are empty.
 void ExtractSectionToFile(const std::string& name, const std::string& path);
 // Writes data to path after making the program's own folder the current folder; does
 // nothing (and leaves the current folder) when data are empty.
-void SaveBytesToFile(const std::string& data, const std::string& path);
+void SaveBytesToFile(std::string_view data, const std::string& path);
 void SaveImageToFile(const std::string& path);
 // Byte n (1-based) of the running module's header as mapped in memory.
 uint8_t HeaderByte(int32_t n);
 
 // Creates or truncates path and writes data to it; the current folder is left alone.
-void WriteBytesToFile(const std::string& data, const std::string& path);
+void WriteBytesToFile(std::string_view data, const std::string& path);
 // The whole content of a file (opened deny-none).
 std::string ReadWholeFile(const std::string& path);

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace os {
@@ -46,9 +47,34 @@ public:
     void Close() noexcept;
 
 private:
+    friend class MappedFile;
     static constexpr intptr_t kNoHandle = -1;
     explicit File(intptr_t handle) : handle_(handle) {}
     intptr_t handle_ = kNoHandle;
+};
+
+// A whole file mapped read-only into memory; move-only, unmapped by the destructor. Pages come
+// from the file as they are touched, so a large file costs address space, not private memory.
+// The file is opened deny-none: the program's own file must map while the system holds it.
+class MappedFile {
+public:
+    MappedFile() = default;
+    ~MappedFile();
+    MappedFile(MappedFile&& other) noexcept;
+    MappedFile& operator=(MappedFile&& other) noexcept;
+    MappedFile(const MappedFile&) = delete;
+    MappedFile& operator=(const MappedFile&) = delete;
+
+    // Raises EFOpenError naming the file when it cannot be opened, EReadError when it cannot be
+    // mapped. An empty file gives an empty view.
+    static MappedFile OpenRead(const std::string& path);
+
+    std::string_view View() const noexcept { return {data_, size_}; }
+    void Close() noexcept;
+
+private:
+    const char* data_ = nullptr;
+    size_t size_ = 0;
 };
 
 bool RemoveFile(const std::string& path);

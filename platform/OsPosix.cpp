@@ -9,6 +9,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <sched.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/time.h>
@@ -131,6 +132,41 @@ void File::Close() noexcept {
         ::close(ToFd(handle_));
         handle_ = kNoHandle;
     }
+}
+
+MappedFile::~MappedFile() { Close(); }
+MappedFile::MappedFile(MappedFile&& other) noexcept : data_(other.data_), size_(other.size_) {
+    other.data_ = nullptr;
+    other.size_ = 0;
+}
+MappedFile& MappedFile::operator=(MappedFile&& other) noexcept {
+    if (this != &other) {
+        Close();
+        data_ = other.data_;
+        size_ = other.size_;
+        other.data_ = nullptr;
+        other.size_ = 0;
+    }
+    return *this;
+}
+
+MappedFile MappedFile::OpenRead(const std::string& path) {
+    File file = File::OpenRead(path, Share::DenyNone);
+    const int64_t size = file.Size();
+    if (size < 0 || static_cast<uint64_t>(size) > SIZE_MAX) throw EReadError("Stream read error");
+    MappedFile mapped;
+    if (size == 0) return mapped;  // mmap refuses a length of 0
+    void* view = mmap(nullptr, static_cast<size_t>(size), PROT_READ, MAP_SHARED, ToFd(file.handle_), 0);
+    if (view == MAP_FAILED) throw EReadError("Cannot map file \"" + path + "\". " + std::strerror(errno));
+    mapped.data_ = static_cast<const char*>(view);
+    mapped.size_ = static_cast<size_t>(size);
+    return mapped;
+}
+
+void MappedFile::Close() noexcept {
+    if (data_) munmap(const_cast<char*>(data_), size_);
+    data_ = nullptr;
+    size_ = 0;
 }
 
 bool RemoveFile(const std::string& path) {

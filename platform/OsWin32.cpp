@@ -116,6 +116,46 @@ void File::Close() noexcept {
     }
 }
 
+MappedFile::~MappedFile() { Close(); }
+MappedFile::MappedFile(MappedFile&& other) noexcept : data_(other.data_), size_(other.size_) {
+    other.data_ = nullptr;
+    other.size_ = 0;
+}
+MappedFile& MappedFile::operator=(MappedFile&& other) noexcept {
+    if (this != &other) {
+        Close();
+        data_ = other.data_;
+        size_ = other.size_;
+        other.data_ = nullptr;
+        other.size_ = 0;
+    }
+    return *this;
+}
+
+MappedFile MappedFile::OpenRead(const std::string& path) {
+    File file = File::OpenRead(path, Share::DenyNone);
+    const int64_t size = file.Size();
+    if (size < 0 || static_cast<uint64_t>(size) > SIZE_MAX) throw EReadError("Stream read error");
+    MappedFile mapped;
+    if (size == 0) return mapped;  // the system maps no empty file
+    // The view keeps the mapping and the file open; both handles can go at once.
+    HANDLE mapping = CreateFileMappingA(H(file.handle_), nullptr, PAGE_READONLY, 0, 0, nullptr);
+    if (!mapping) throw EReadError("Cannot map file \"" + path + "\". " + ErrorText(GetLastError()));
+    void* view = MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0);
+    const DWORD error = GetLastError();
+    CloseHandle(mapping);
+    if (!view) throw EReadError("Cannot map file \"" + path + "\". " + ErrorText(error));
+    mapped.data_ = static_cast<const char*>(view);
+    mapped.size_ = static_cast<size_t>(size);
+    return mapped;
+}
+
+void MappedFile::Close() noexcept {
+    if (data_) UnmapViewOfFile(data_);
+    data_ = nullptr;
+    size_ = 0;
+}
+
 bool RemoveFile(const std::string& path) { return DeleteFileA(path.c_str()) != 0; }
 bool RenameFile(const std::string& from, const std::string& to) { return MoveFileA(from.c_str(), to.c_str()) != 0; }
 bool MoveReplacing(const std::string& from, const std::string& to) {

@@ -34,7 +34,13 @@ void TMainForm::FormCreate() {
     ProtectedFiles = std::make_unique<TStringList>();
     FilePasswords = std::make_unique<TStringList>();
     LoadOwnImage();
-    const std::string& image = ImageBuffer();
+    if (const TPackageCheck check = CheckOwnImage(); check.condition == TPackageCondition::Damaged) {
+        RefuseExtraction();
+        Application.MessageBox(DamagedPackageMessage(check), "Warning", MB_OK | MB_ICONERROR);
+        Application.Terminate();
+        return;
+    }
+    const std::string_view image = ImageBuffer();
     if (image.size() < 3 || image[2] != 0) {
         Notify("This is not a branded executable! You must use Trovesmith to build a valid executable!",
                MB_OK | MB_ICONWARNING);

@@ -78,3 +78,18 @@ TEST(PayloadImage, FailedWriteRaisesTheCreationError) {
 TEST(PayloadImage, HeaderByteReadsTheRunningModule) {
     EXPECT_EQ(HeaderByte(1), static_cast<uint8_t>(ReadFile(os::ExeName())[0]));
 }
+
+TEST(PayloadImage, MappedFilesReadAsTheirBytes) {
+    TestFolder folder;
+    const std::string bytes = std::string("MZ\0", 3) + "SO!#a\xB6" "data" "EO!#a" + std::string(20, '.');
+    WriteFile(folder.Path("p.exe"), bytes);
+    WriteFile(folder.Path("empty"), "");
+    TSectionImage image(os::MappedFile::OpenRead(folder.Path("p.exe")));
+    EXPECT_EQ(image.Bytes(), bytes);
+    EXPECT_EQ(image.ReadSection("a"), "data");
+    EXPECT_EQ(image.Release(), bytes);
+    EXPECT_TRUE(image.Empty());
+    EXPECT_TRUE(os::MappedFile::OpenRead(folder.Path("empty")).View().empty());
+    EXPECT_THROW(os::MappedFile::OpenRead(folder.Path("missing")), EFOpenError);
+    EXPECT_THROW(os::MappedFile::OpenRead(folder.Path()), EFOpenError);
+}

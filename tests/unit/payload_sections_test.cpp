@@ -140,3 +140,48 @@ TEST(PayloadSections, ManySectionsAreNamedInOrder) {
     // f1 is a prefix of f10..f19, which come later: it still reads.
     EXPECT_EQ(image.ReadSection("<root>\\f1"), std::string(1, 'd'));
 }
+
+// A tail of 30,000 start words with one terminator behind them: every start word counts, but
+// only those whose terminator lies within the name bound have a name, so listing and reading
+// every section stays linear.
+TEST(PayloadSections, NamesAreBoundedSoATailOfStartWordsStaysLinear) {
+    constexpr int32_t kWords = 30000;
+    std::string tail;
+    for (int32_t i = 0; i < kWords; ++i) tail += S;
+    const std::string bytes = kImage + tail + T + "data" + E + std::string(20, '.');
+    TSectionImage image(bytes);
+    ASSERT_EQ(image.SectionCount(), kWords);
+    const int32_t longest = static_cast<int32_t>(kMaxSectionNameLength / 4);  // start words in the longest name
+    size_t named = 0, total = 0;
+    for (int32_t n = 1; n <= kWords; ++n) {
+        const std::string name = image.SectionName(n);
+        named += !name.empty();
+        total += name.size();
+        // Every start word without a name reads as the last one, directly followed by the terminator.
+        EXPECT_EQ(image.ReadSection(name), name.empty() ? "data" : "") << n;
+        if (HasFailure()) return;
+    }
+    EXPECT_EQ(named, static_cast<size_t>(longest));
+    EXPECT_EQ(total, 4u * static_cast<size_t>(longest) * (longest + 1) / 2);
+    std::string name;
+    for (int32_t i = 0; i < longest; ++i) name += S;
+    EXPECT_EQ(image.SectionName(kWords - longest), name);
+    EXPECT_EQ(image.SectionName(kWords - longest - 1), "") << "one start word more is past the bound";
+    EXPECT_EQ(image.SectionName(kWords), "");
+    EXPECT_EQ(image.ReadSection(name + S), "") << "a name past the bound is never looked up";
+}
+
+// Many end words, each followed by text that begins many names: each lookup still finds the
+// first end word followed by its name.
+TEST(PayloadSections, ManyEndWordsStillGiveTheFirstMatch) {
+    std::string bytes = kImage;
+    for (int i = 0; i < 200; ++i) bytes += Section("<root>\\n" + std::to_string(i), "d" + std::to_string(i));
+    for (int i = 0; i < 20000; ++i) bytes += E + "<root>\\n";
+    ExpectSameAsRules(bytes, {"<root>\\n1", "<root>\\n12", "<root>\\n199", "<root>\\n", "<root>\\n200"});
+    TSectionImage image(bytes);
+    for (int i = 0; i < 200; ++i) {
+        const std::string name = "<root>\\n" + std::to_string(i);
+        // n1 is a prefix of n10..n19 further on, which is no matter: its own end word comes first.
+        EXPECT_EQ(image.ReadSection(name), "d" + std::to_string(i)) << name;
+    }
+}

@@ -2,6 +2,8 @@
 // while the system holds it open, and writing moves to the program's folder.
 #include <gtest/gtest.h>
 
+#include "builder/PackageWriter.h"
+#include "payload/Crc32c.h"
 #include "payload/ExeMod.h"
 #include "platform/Stream.h"
 #include "tests/win/WinTestFolder.h"
@@ -50,4 +52,26 @@ TEST(PayloadWin, WritingMakesTheProgramFolderCurrentAndCopiesTheImage) {
     EXPECT_EQ(os::CurrentDir(), FolderOf(os::ExeName()));
     EXPECT_EQ(ReadFile(folder.Path("copy.exe")), ReadFile(os::ExeName()));
     EXPECT_FALSE(os::FileExists(folder.Path("never.txt")));
+}
+
+// The builder's index on the real runtime: the mark fits its header and the built package,
+// mapped by the system, checks; a byte flipped in the runtime part or a cut-off file does not.
+TEST(PayloadWin, IndexedPackageOfTheBuiltRuntimeChecks) {
+    const std::string runtime = ReadWholeFile(BuildTreePath("app/trovesmith-sfx.exe"));
+    PackageWriter writer(runtime, PackageLayout::Indexed);
+    writer.AddSection("INFO.PAK", "info");
+    writer.AddSection("<root>\\a.bin", "data with " + StartMarker() + " and " + EndMarker());
+    const std::string package = writer.Release();
+    WinTestFolder folder;
+    WriteBytesToFile(package, folder.Path("package.exe"));
+    TSectionImage image(os::MappedFile::OpenRead(folder.Path("package.exe")));
+    EXPECT_EQ(image.Bytes(), package);
+    ASSERT_TRUE(image.Indexed());
+    EXPECT_EQ(image.ReadSection("<root>\\a.bin"), "data with " + StartMarker() + " and " + EndMarker());
+    EXPECT_EQ(image.Check().condition, TPackageCondition::Intact);
+    std::string flipped = package;
+    flipped[runtime.size() / 2] ^= 1;
+    EXPECT_EQ(TSectionImage(flipped).Check().condition, TPackageCondition::Damaged);
+    EXPECT_EQ(TSectionImage(package.substr(0, runtime.size())).Check().condition, TPackageCondition::Damaged);
+    if (Crc32cHasHardware()) EXPECT_EQ(Crc32cHardware(0, package.data(), package.size()), Crc32cTable(0, package.data(), package.size()));
 }

@@ -1,0 +1,22 @@
+// The package checks itself: every byte the builder's digests cover (the program image and
+// each section, CRC-32C as the section index records them) against those digests.
+#pragma once
+#include <string>
+#include <string_view>
+
+enum class TPackageCondition {
+    Plain,    // no section index: nothing to check against
+    Intact,   // every digest matches
+    Damaged,  // damaged or incomplete: `problem` says where
+};
+
+struct TPackageCheck {
+    TPackageCondition condition = TPackageCondition::Plain;
+    std::string problem;
+};
+
+// One pass over the package. Bytes after the directory (a signature) are not looked at.
+TPackageCheck CheckPackage(std::string_view package);
+
+// The one message a damaged package shows its user.
+std::string DamagedPackageMessage(const TPackageCheck& check);
