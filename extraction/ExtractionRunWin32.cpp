@@ -33,9 +33,8 @@ public:
     TWindowHost& operator=(const TWindowHost&) = delete;
 
     std::string_view SectionData(const std::string& name) override {
-        // The one place the run takes a section's bytes from.
-        section_ = ReadSection(name);
-        return section_;
+        // The one place the run takes a section's bytes from: a view into the mapped image.
+        return ::SectionData(name);
     }
 
     bool AskPackagePassword(const std::string& expected) override {
@@ -141,7 +140,6 @@ private:
     }
 
     TMainForm& form_;
-    std::string section_;
     std::unique_ptr<TProceedForm> proceed_;
 };
 

@@ -19,8 +19,7 @@ public:
     explicit TSilentHost(TMainForm& form) : form_(form) {}
 
     std::string_view SectionData(const std::string& name) override {
-        section_ = ReadSection(name);
-        return section_;
+        return ::SectionData(name);
     }
 
     // Only reached for what the switches leave open, which in a silent run is nothing:
@@ -55,7 +54,6 @@ public:
 
 private:
     TMainForm& form_;
-    std::string section_;
 };
 
 }  // namespace
