@@ -8,7 +8,8 @@ std::string ReasonFor(const std::exception& failure) {
         return reason::kDiskFull;
     if (dynamic_cast<const EInvalidHeader*>(&failure) || dynamic_cast<const EInvalidHeaderArchiveType*>(&failure) ||
         dynamic_cast<const EUnrecognizedCompressionMethod*>(&failure) || dynamic_cast<const EBadChecksum*>(&failure) ||
-        dynamic_cast<const EInvalidKey*>(&failure) || dynamic_cast<const EReadError*>(&failure))
+        dynamic_cast<const EDamagedMember*>(&failure) || dynamic_cast<const EInvalidKey*>(&failure) ||
+        dynamic_cast<const EReadError*>(&failure))
         return reason::kDamaged;
     if (dynamic_cast<const EFileStreamError*>(&failure) || dynamic_cast<const EInOutError*>(&failure))
         return reason::kAccessDenied;

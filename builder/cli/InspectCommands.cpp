@@ -101,7 +101,7 @@ void ExpandCommand(const Arguments& args, std::FILE* out) {
 
     // Header, type and identifier first: stop at the first member before anything is written.
     TArchive headerCheck;
-    headerCheck.OnCheckFile = [](std::string& path, TCProcessMode) { path = "*"; };
+    headerCheck.OnCheckFile = [](std::string& path, TCProcessMode) { path.assign(1, '*'); };
     headerCheck.ExpandArchiveFiles(archivePath, nullptr);
 
     TStringList members;

@@ -131,6 +131,8 @@ TEST(DescriptionChecks, VersionNumbers) {
     for (const auto& c : cases) {
         auto parsed = ParseVersionNumber(c.text);
         EXPECT_EQ(parsed.has_value(), c.valid) << c.text;
-        if (parsed && c.valid) EXPECT_EQ(*parsed, c.parts) << c.text;
+        if (parsed && c.valid) {
+            EXPECT_EQ(*parsed, c.parts) << c.text;
+        }
     }
 }

@@ -539,6 +539,7 @@ TEST(ReasonFor, EveryFailureGetsItsShortReason) {
         {[] { throw EInsufficientDiskSpace("no room"); }, reason::kDiskFull},
         {[] { throw EWriteError("short write"); }, reason::kDiskFull},
         {[] { throw EBadChecksum("sum"); }, reason::kDamaged},
+        {[] { throw EDamagedMember("data end before the file is complete"); }, reason::kDamaged},
         {[] { throw EInvalidHeader("header"); }, reason::kDamaged},
         {[] { throw EInvalidHeaderArchiveType("type"); }, reason::kDamaged},
         {[] { throw EUnrecognizedCompressionMethod("method"); }, reason::kDamaged},

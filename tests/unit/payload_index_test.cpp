@@ -241,7 +241,9 @@ TEST(Crc32c, KnownValuesAndBothWaysAgree) {
             const char* p = data.data() + offset;
             const uint32_t whole = Crc32cTable(0, p, size);
             EXPECT_EQ(Crc32c(Crc32c(0, p, size / 3), p + size / 3, size - size / 3), whole) << offset << "+" << size;
-            if (Crc32cHasHardware()) EXPECT_EQ(Crc32cHardware(0, p, size), whole) << offset << "+" << size;
+            if (Crc32cHasHardware()) {
+                EXPECT_EQ(Crc32cHardware(0, p, size), whole) << offset << "+" << size;
+            }
         }
     }
 }

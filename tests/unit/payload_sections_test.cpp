@@ -171,17 +171,25 @@ TEST(PayloadSections, NamesAreBoundedSoATailOfStartWordsStaysLinear) {
     EXPECT_EQ(image.ReadSection(name + S), "") << "a name past the bound is never looked up";
 }
 
+// A prefix and a number, appended rather than added so that the compiler's overlap check
+// (which misreads a literal added to a temporary string) stays quiet.
+static std::string Numbered(const char* prefix, int i) {
+    std::string text = prefix;
+    text += std::to_string(i);
+    return text;
+}
+
 // Many end words, each followed by text that begins many names: each lookup still finds the
 // first end word followed by its name.
 TEST(PayloadSections, ManyEndWordsStillGiveTheFirstMatch) {
     std::string bytes = kImage;
-    for (int i = 0; i < 200; ++i) bytes += Section("<root>\\n" + std::to_string(i), "d" + std::to_string(i));
+    for (int i = 0; i < 200; ++i) bytes += Section(Numbered("<root>\\n", i), Numbered("d", i));
     for (int i = 0; i < 20000; ++i) bytes += E + "<root>\\n";
     ExpectSameAsRules(bytes, {"<root>\\n1", "<root>\\n12", "<root>\\n199", "<root>\\n", "<root>\\n200"});
     TSectionImage image(bytes);
     for (int i = 0; i < 200; ++i) {
-        const std::string name = "<root>\\n" + std::to_string(i);
+        const std::string name = Numbered("<root>\\n", i);
         // n1 is a prefix of n10..n19 further on, which is no matter: its own end word comes first.
-        EXPECT_EQ(image.ReadSection(name), "d" + std::to_string(i)) << name;
+        EXPECT_EQ(image.ReadSection(name), Numbered("d", i)) << name;
     }
 }
