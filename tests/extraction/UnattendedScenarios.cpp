@@ -39,7 +39,8 @@ BOOL CALLBACK NoteVisible(HWND window, LPARAM param) {
 // to its end.
 Watched RunWatched(const std::string& program, const std::string& arguments) {
     std::string line = "\"" + program + "\" " + arguments;
-    STARTUPINFOA startup = {sizeof startup};
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
     PROCESS_INFORMATION info = {};
     if (!CreateProcessA(program.c_str(), line.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr, nullptr,
                         &startup, &info))

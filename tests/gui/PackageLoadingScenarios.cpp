@@ -30,8 +30,9 @@ void Collect(const std::string& folder, const std::string& relative, std::map<st
         if (name == "." || name == "..") continue;
         std::string path = relative + name;
         if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-            into[path + "\\"] = "/";
-            Collect(folder, path + "\\", into);
+            path.push_back('\\');
+            into[path].assign(1, '/');  // "/" marks a folder
+            Collect(folder, path, into);
             continue;
         }
         std::string bytes;

@@ -73,5 +73,7 @@ TEST(PayloadWin, IndexedPackageOfTheBuiltRuntimeChecks) {
     flipped[runtime.size() / 2] ^= 1;
     EXPECT_EQ(TSectionImage(flipped).Check().condition, TPackageCondition::Damaged);
     EXPECT_EQ(TSectionImage(package.substr(0, runtime.size())).Check().condition, TPackageCondition::Damaged);
-    if (Crc32cHasHardware()) EXPECT_EQ(Crc32cHardware(0, package.data(), package.size()), Crc32cTable(0, package.data(), package.size()));
+    if (Crc32cHasHardware()) {
+        EXPECT_EQ(Crc32cHardware(0, package.data(), package.size()), Crc32cTable(0, package.data(), package.size()));
+    }
 }
