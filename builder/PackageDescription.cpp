@@ -8,6 +8,7 @@
 #include "builder/VersionResource.h"
 #include "package/PasswordFile.h"
 #include "package/TextReader.h"
+#include "platform/StringList.h"
 
 namespace {
 
@@ -27,11 +28,6 @@ std::string Trim(const std::string& s) {
     return s.substr(b, e - b);
 }
 
-std::string Lower(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-    return s;
-}
 
 class Parser {
 public:
@@ -61,7 +57,7 @@ private:
         if (line[0] == '[') {
             if (line.back() != ']') Fail("a section header must end with ']'");
             Finish();
-            section_ = Lower(Trim(line.substr(1, line.size() - 2)));
+            section_ = LowerCaseAscii(Trim(line.substr(1, line.size() - 2)));
             sectionLine_ = line_;
             keysInSection_.clear();
             if (section_ == "file") description_.files.push_back({}), description_.files.back().line = line_;
@@ -77,7 +73,7 @@ private:
         }
         size_t eq = line.find('=');
         if (eq == std::string::npos) Fail("expected 'key = value'");
-        std::string key = Lower(Trim(line.substr(0, eq)));
+        std::string key = LowerCaseAscii(Trim(line.substr(0, eq)));
         std::string value = Trim(line.substr(eq + 1));
         if (section_.empty()) Fail("'" + key + "' before any section; start with [package]");
         RefuseRepeatedKey(key);
@@ -89,7 +85,7 @@ private:
     }
 
     bool Flag(const std::string& value) {
-        std::string v = Lower(value);
+        std::string v = LowerCaseAscii(value);
         if (v == "yes" || v == "true" || v == "1" || v == "on") return true;
         if (v == "no" || v == "false" || v == "0" || v == "off" || v.empty()) return false;
         Fail("'" + value + "' is not yes or no");
@@ -104,7 +100,7 @@ private:
     }
 
     MemberMethod Method(const std::string& value) {
-        std::string v = Lower(value);
+        std::string v = LowerCaseAscii(value);
         if (v == "auto" || v.empty()) return MemberMethod::Auto;
         if (v == "stored" || v == "none") return MemberMethod::Stored;
         if (v == "rle") return MemberMethod::Rle;
@@ -153,7 +149,7 @@ private:
         else if (key == "company") s.company = value;
         else if (key == "description") s.description = value;
         else if (key == "copyright") s.copyright = value;
-        else if (key == "privileges") s.administrator = Lower(value) == "admin";
+        else if (key == "privileges") s.administrator = LowerCaseAscii(value) == "admin";
         else Fail("unknown key '" + key + "' in [package]");
     }
 
@@ -238,7 +234,7 @@ private:
             if (key == "product-version" && !ParseVersionNumber(value))
                 Fail("product-version '" + value + "' is not a version number; write one to four numbers from 0 "
                      "to 65535 joined by dots, like 1.2.0");
-            if (key == "privileges" && Lower(value) != "user" && Lower(value) != "admin")
+            if (key == "privileges" && LowerCaseAscii(value) != "user" && LowerCaseAscii(value) != "admin")
                 Fail("privileges '" + value + "' is neither user nor admin; write user (the default, runs as the "
                      "person who starts it) or admin (asks for administrator rights)");
         }
@@ -254,7 +250,7 @@ private:
             size_t end = value.find(',', start);
             if (end == std::string::npos) end = value.size();
             const std::string part = Trim(value.substr(start, end - start));
-            if (Lower(part) == "desktop" || Lower(part) == "start menu programs") any = true;
+            if (LowerCaseAscii(part) == "desktop" || LowerCaseAscii(part) == "start menu programs") any = true;
             else if (!part.empty())
                 Fail("location '" + part + "' is not a place for a shortcut; write Desktop, Start Menu Programs, "
                      "or both joined by a comma");

@@ -2,19 +2,21 @@
 
 #include "platform/Exceptions.h"
 
-namespace {
-char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
-}  // namespace
-
 bool SameText(const std::string& a, const std::string& b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i)
-        if (Upper(a[i]) != Upper(b[i])) return false;
+        if (UpperAscii(a[i]) != UpperAscii(b[i])) return false;
     return true;
 }
 
+std::string LowerCaseAscii(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) c = LowerAscii(c);
+    return out;
+}
+
 std::string UpperCaseAscii(std::string s) {
-    for (char& c : s) c = Upper(c);
+    for (char& c : s) c = UpperAscii(c);
     return s;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class TObject {
@@ -32,6 +33,11 @@ private:
     std::vector<Item> items_;
 };
 
+// Letter case of ASCII letters only: the one case rule of the program's own name comparisons
+// and of the formats it reads (other bytes are left as they are).
+inline char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+inline char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+std::string UpperCaseAscii(std::string s);
+std::string LowerCaseAscii(std::string_view s);
 // Equality of two strings with ASCII letters compared without regard to case.
 bool SameText(const std::string& a, const std::string& b);
-std::string UpperCaseAscii(std::string s);

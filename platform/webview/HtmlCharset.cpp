@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/StringList.h"
+
 namespace {
 
 constexpr uint32_t kReplacement = 0xFFFD;
@@ -17,17 +19,12 @@ bool StartsWith(std::string_view s, std::string_view prefix) {
     return s.size() >= prefix.size() && s.compare(0, prefix.size(), prefix) == 0;
 }
 
-std::string Lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
 
 size_t FindNoCase(std::string_view haystack, std::string_view needle, size_t from) {
     for (size_t i = from; i + needle.size() <= haystack.size(); ++i) {
         size_t k = 0;
         while (k < needle.size() &&
-               std::tolower(static_cast<unsigned char>(haystack[i + k])) == needle[k])
+               LowerAscii(haystack[i + k]) == needle[k])
             ++k;
         if (k == needle.size()) return i;
     }
@@ -128,7 +125,7 @@ uint32_t NextUtf8(std::string_view text, size_t& pos) {
 }
 
 HtmlCharset HtmlCharsetFromLabel(std::string_view label) {
-    std::string l = Lower(label);
+    std::string l = LowerCaseAscii(label);
     if (l == "utf-8" || l == "utf8" || l == "unicode-1-1-utf-8") return HtmlCharset::Utf8;
     if (l == "utf-16be") return HtmlCharset::Utf16BE;
     if (l == "utf-16" || l == "utf-16le" || l == "unicode") return HtmlCharset::Utf16LE;

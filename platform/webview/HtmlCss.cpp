@@ -77,12 +77,6 @@ int ClampHalfPoints(double halfPoints) {
 
 }  // namespace
 
-std::string LowerAscii(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-    return out;
-}
 
 std::string_view TrimAscii(std::string_view text) {
     auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; };
@@ -92,7 +86,7 @@ std::string_view TrimAscii(std::string_view text) {
 }
 
 std::optional<RgbColor> ParseHtmlColor(std::string_view text) {
-    std::string s = LowerAscii(TrimAscii(text));
+    std::string s = LowerCaseAscii(TrimAscii(text));
     if (s.empty()) return std::nullopt;
     if (s[0] == '#') return ParseHexDigits(std::string_view(s).substr(1));
     if (s.compare(0, 4, "rgb(") == 0 && s.back() == ')')
@@ -121,7 +115,7 @@ std::optional<int> ParseFontSizeAttribute(std::string_view text) {
 }
 
 std::optional<int> ParseCssFontSize(std::string_view text, int current) {
-    std::string s = LowerAscii(TrimAscii(text));
+    std::string s = LowerCaseAscii(TrimAscii(text));
     static constexpr struct { const char* name; int halfPoints; } kKeywords[] = {
         {"xx-small", 14}, {"x-small", 15}, {"small", 20}, {"medium", 24},
         {"large", 27},    {"x-large", 36}, {"xx-large", 48}};
@@ -148,7 +142,7 @@ std::string FirstFontFamily(std::string_view list) {
     std::string name;
     for (char c : first.substr(0, 64))
         if (c != '{' && c != '}' && c != '\\' && c != ';' && c >= 0x20 && c < 0x7F) name += c;
-    std::string lower = LowerAscii(name);
+    std::string lower = LowerCaseAscii(name);
     if (lower == "serif") return "Times New Roman";
     if (lower == "sans-serif") return "Arial";
     if (lower == "monospace") return "Courier New";
@@ -163,9 +157,9 @@ void ForEachCssDeclaration(std::string_view style,
         style = semi == std::string_view::npos ? std::string_view() : style.substr(semi + 1);
         size_t colon = item.find(':');
         if (colon == std::string_view::npos) continue;
-        std::string property = LowerAscii(TrimAscii(item.substr(0, colon)));
+        std::string property = LowerCaseAscii(TrimAscii(item.substr(0, colon)));
         std::string_view value = TrimAscii(item.substr(colon + 1));
-        std::string lowerValue = LowerAscii(value);
+        std::string lowerValue = LowerCaseAscii(value);
         size_t important = lowerValue.find("!important");
         if (important != std::string::npos) value = TrimAscii(value.substr(0, important));
         if (!property.empty() && !value.empty()) declaration(property, value);

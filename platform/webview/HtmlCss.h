@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/StringList.h"
+
 struct RgbColor {
     uint8_t red = 0, green = 0, blue = 0;
     bool operator==(const RgbColor&) const = default;
@@ -34,5 +36,4 @@ std::string FirstFontFamily(std::string_view list);
 void ForEachCssDeclaration(std::string_view style,
                            const std::function<void(std::string_view, std::string_view)>& declaration);
 
-std::string LowerAscii(std::string_view text);
 std::string_view TrimAscii(std::string_view text);

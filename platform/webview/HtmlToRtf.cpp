@@ -126,7 +126,7 @@ long ParseLong(const std::string& text, long fallback) {
 }
 
 std::optional<TextAlign> ParseAlign(std::string_view text) {
-    std::string a = LowerAscii(TrimAscii(text));
+    std::string a = LowerCaseAscii(TrimAscii(text));
     if (a == "left") return TextAlign::Left;
     if (a == "center" || a == "middle") return TextAlign::Center;
     if (a == "right") return TextAlign::Right;
@@ -217,7 +217,7 @@ void Converter::ApplyAttributes(Element& e, const HtmlToken& token) {
     const std::string* style = token.Attribute("style");
     if (!style) return;
     ForEachCssDeclaration(*style, [&](std::string_view property, std::string_view value) {
-        std::string v = LowerAscii(value);
+        std::string v = LowerCaseAscii(value);
         if (property == "color") {
             if (auto c = ParseHtmlColor(value)) e.chars.color = out_.Color(*c);
         } else if (property == "font-weight") {
@@ -337,7 +337,7 @@ void Converter::StartTag(const HtmlToken& token) {
         ++e.listDepth;
         e.numbering = tag == Tag::Ol ? '1' : "dcs"[(e.listDepth - 1) % 3];
         if (const std::string* type = token.Attribute("type")) {
-            std::string t = LowerAscii(*type);
+            std::string t = LowerCaseAscii(*type);
             if (tag == Tag::Ol && type->size() == 1 && std::string_view("1aAiI").find((*type)[0]) != std::string_view::npos)
                 e.numbering = (*type)[0];
             else if (t == "disc" || t == "circle" || t == "square") e.numbering = t[0] == 'd' ? 'd' : t[0];

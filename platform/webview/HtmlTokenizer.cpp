@@ -1,5 +1,6 @@
 #include "platform/webview/HtmlTokenizer.h"
 
+#include "platform/StringList.h"
 #include "platform/webview/HtmlCharset.h"
 #include "platform/webview/HtmlEntities.h"
 
@@ -12,10 +13,9 @@ bool IsAsciiAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= '
 bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsAsciiAlnum(char c) { return IsAsciiAlpha(c) || IsAsciiDigit(c); }
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
-char ToLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
 int HexValue(char c) {
     if (IsAsciiDigit(c)) return c - '0';
-    c = ToLower(c);
+    c = LowerAscii(c);
     return (c >= 'a' && c <= 'f') ? c - 'a' + 10 : -1;
 }
 
@@ -117,7 +117,7 @@ bool HtmlTokenizer::ReadTag(HtmlToken& token) {
     bool end = text_[i] == '/';
     if (end) ++i;
     while (i < text_.size() && !IsSpace(text_[i]) && text_[i] != '/' && text_[i] != '>')
-        token.name += ToLower(text_[i++]);
+        token.name += LowerAscii(text_[i++]);
     for (;;) {
         while (i < text_.size() && (IsSpace(text_[i]) || text_[i] == '/')) {
             token.selfClosing = text_[i] == '/';
@@ -127,7 +127,7 @@ bool HtmlTokenizer::ReadTag(HtmlToken& token) {
         if (text_[i] == '>') break;
         token.selfClosing = false;
         HtmlAttribute attribute;
-        do attribute.name += ToLower(text_[i++]);
+        do attribute.name += LowerAscii(text_[i++]);
         while (i < text_.size() && !IsSpace(text_[i]) && text_[i] != '/' && text_[i] != '>' && text_[i] != '=');
         while (i < text_.size() && IsSpace(text_[i])) ++i;
         if (i < text_.size() && text_[i] == '=') {
@@ -164,7 +164,7 @@ void HtmlTokenizer::ReadRawText(HtmlToken& token) {
     size_t stop = text_.size();
     for (; (i = text_.find("</", i)) != std::string_view::npos; i += 2) {
         size_t k = 0;
-        while (k < rawEndTag_.size() && i + 2 + k < text_.size() && ToLower(text_[i + 2 + k]) == rawEndTag_[k]) ++k;
+        while (k < rawEndTag_.size() && i + 2 + k < text_.size() && LowerAscii(text_[i + 2 + k]) == rawEndTag_[k]) ++k;
         size_t after = i + 2 + k;
         if (k == rawEndTag_.size() &&
             (after >= text_.size() || IsSpace(text_[after]) || text_[after] == '>' || text_[after] == '/')) {

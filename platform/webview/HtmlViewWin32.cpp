@@ -42,7 +42,7 @@ private:
 
 // The charset parameter of a Content-Type header value.
 std::string CharsetOf(const std::string& contentType) {
-    std::string lower = LowerAscii(contentType);
+    std::string lower = LowerCaseAscii(contentType);
     size_t at = lower.find("charset=");
     if (at == std::string::npos) return {};
     std::string value = contentType.substr(at + 8);

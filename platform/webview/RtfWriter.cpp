@@ -11,7 +11,7 @@ constexpr size_t kMaxColors = 64;
 constexpr int kMinCellWidth = 400;
 
 bool SameFace(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && LowerAscii(a) == LowerAscii(b);
+    return a.size() == b.size() && LowerCaseAscii(a) == LowerCaseAscii(b);
 }
 
 void AppendNumber(std::string& out, long value) { out += std::to_string(value); }

@@ -15,7 +15,7 @@ std::string Scheme(std::string_view address) {
                   (i > 0 && ((c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.'));
         if (!ok) return {};
     }
-    return LowerAscii(address.substr(0, colon));
+    return LowerCaseAscii(address.substr(0, colon));
 }
 
 int HexDigit(char c) {
