@@ -36,7 +36,7 @@ void TMainForm::FormCreate() {
     LoadOwnImage();
     if (const TPackageCheck check = CheckOwnImage(); check.condition == TPackageCondition::Damaged) {
         RefuseExtraction();
-        Application.MessageBox(DamagedPackageMessage(check), "Warning", MB_OK | MB_ICONERROR);
+        Notify(DamagedPackageMessage(check), MB_OK | MB_ICONERROR);
         Application.Terminate();
         return;
     }

@@ -5,6 +5,7 @@
 
 #include "builder/ArchiveWriter.h"
 #include "builder/PackageWriter.h"
+#include "payload/ExeMod.h"
 #include "tests/gui/GuiDriver.h"
 #include "tests/gui/MainWindowIds.h"
 
@@ -110,8 +111,8 @@ struct RawSection {
 };
 
 std::string MakeRawPackage(const Context& context, const std::string& fileName, const std::vector<RawSection>& sections,
-                           bool branded = true) {
-    PackageWriter writer = PackageWriter::FromRuntimeFile(context.runtime);
+                           bool branded = true, PackageLayout layout = PackageLayout::Plain) {
+    PackageWriter writer = PackageWriter::FromRuntimeFile(context.runtime, layout);
     for (const auto& section : sections) writer.AddSection(section.name, section.data);
     std::string bytes = writer.Bytes();
     if (!branded) bytes[2] = 1;
@@ -291,5 +292,55 @@ TS_SCENARIO(temp_folder_unchanged) {
         } catch (const Failure& failure) {
             throw Failure(std::string(c.name) + ": " + failure.what());
         }
+    }
+}
+
+// A package that carries its digests and is damaged anywhere (one byte flipped in the program
+// or in each kind of section, or cut short) shows one message and nothing else, writes nothing
+// (it would extract into the temporary folder without a question) and ends with the
+// damaged-package code.
+TS_SCENARIO(damaged_indexed_package) {
+    const std::string info = InfoLines({"Title", "", "Site", "", "", "1", "0", "0", "", "", "0", "604", "669", "0", "1",
+                                        "Extract", "0"});
+    const std::vector<RawSection> sections = {
+        {"DOCUMENT.PAK", Archive("doc.txt", "A plain document.")},
+        {"ICON.PAK", Archive("app.ico", std::string(200, '\x11'))},
+        {"PASSWORD.PAK", Archive("pass.txt", "\r\n")},
+        {"INFO.PAK", Archive("info.txt", info)},
+        {"SHORTCUT.PAK", Archive("links.txt", "<root>\\file.txt\r\nDesktop\r\n\r\nFile\r\n")},
+        {"<root>\\file.txt", Archive("file.txt", std::string(3000, 'f'), MemberMethod::Rle)},
+    };
+    PackageWriter writer = PackageWriter::FromRuntimeFile(context.runtime, PackageLayout::Indexed);
+    for (const RawSection& section : sections) writer.AddSection(section.name, section.data);
+    const std::string bytes = writer.Bytes();
+    struct Case {
+        std::string name;
+        std::string package;
+    };
+    std::vector<Case> cases;
+    auto flipped = [&](size_t at) {
+        std::string damaged = bytes;
+        damaged[at] ^= 0x01;
+        return damaged;
+    };
+    cases.push_back({"program image (its DOS stub text)", flipped(0x50)});
+    for (const RawSection& section : sections) {
+        const size_t name = bytes.find(section.name + kSectionNameTerminator);
+        Check(name != std::string::npos, section.name + " is in the package");
+        cases.push_back({section.name, flipped(name + section.name.size() + 1 + section.data.size() / 2)});
+    }
+    cases.push_back({"cut short", bytes.substr(0, bytes.size() - 100)});
+    cases.push_back({"cut to its program", bytes.substr(0, bytes.find(StartMarker()))});
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string path = context.workDir + "\\damaged-indexed" + std::to_string(n++) + ".exe";
+        WriteFileBytes(path, c.package);
+        const auto before = TempSnapshot();
+        TProgram program(path);
+        TMessageBox notice = AnswerAndWait(program, program.WaitForMessageBox());
+        Check(notice.caption == "Warning", c.name + ": caption " + notice.caption);
+        Check(notice.text.rfind("This package is damaged or incomplete: ", 0) == 0, c.name + ": " + notice.text);
+        Check(static_cast<long long>(program.WaitForExit()) == kDamagedPackage, c.name + ": exit code");
+        CheckSameFolder(before, TempSnapshot());
     }
 }
