@@ -130,8 +130,10 @@ DWORD TProgram::WaitForExit() {
 std::string Text(HWND window) {
     char buffer[4096] = {};
     DWORD_PTR copied = 0;
-    SendMessageTimeoutA(window, WM_GETTEXT, sizeof buffer, reinterpret_cast<LPARAM>(buffer), SMTO_ABORTIFHUNG,
-                        kPatience, &copied);
+    // SMTO_NORMAL, not SMTO_ABORTIFHUNG: a program still busy loading its package on a loaded
+    // machine counts as hung to the system, and the text then came back empty at once.
+    SendMessageTimeoutA(window, WM_GETTEXT, sizeof buffer, reinterpret_cast<LPARAM>(buffer), SMTO_NORMAL, kPatience,
+                        &copied);
     return std::string(buffer, copied);
 }
 
@@ -179,7 +181,7 @@ void Settle(HWND window) {
     for (int i = 0; i < 5; ++i) {
         Sleep(60);
         DWORD_PTR ignored;
-        SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, kPatience, &ignored);
+        SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_NORMAL, kPatience, &ignored);
     }
 }
 

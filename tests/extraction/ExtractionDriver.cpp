@@ -174,13 +174,13 @@ gui::TMessageBox AnswerNextMessageBox(gui::TProgram& program) {
 
 int ProgressPosition(HWND bar) {
     DWORD_PTR position = 0;
-    SendMessageTimeoutA(bar, PBM_GETPOS, 0, 0, SMTO_ABORTIFHUNG, kPatience, &position);
+    SendMessageTimeoutA(bar, PBM_GETPOS, 0, 0, SMTO_NORMAL, kPatience, &position);
     return static_cast<int>(position);
 }
 
 void TypeAndPress(HWND edit, const std::string& text, HWND button) {
     DWORD_PTR ignored;
-    SendMessageTimeoutA(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()), SMTO_ABORTIFHUNG, kPatience,
+    SendMessageTimeoutA(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()), SMTO_NORMAL, kPatience,
                         &ignored);
     gui::Click(button);
 }
