@@ -6,6 +6,7 @@
 #include "archive/Archive.h"
 #include "archive/ArchiveFormat.h"
 #include "builder/PrintableText.h"
+#include "package/ControlMember.h"
 #include "package/ControlSections.h"
 #include "package/PackageSettings.h"
 #include "package/PasswordFile.h"
@@ -78,11 +79,7 @@ std::optional<std::string> ControlText(const std::string& data) {
         if (members.Count() != 1) return std::nullopt;
         const auto* info = static_cast<const TArchiveMemberInfo*>(members.Objects(0));
         if (info->Locked || info->ExpandedSize < 0 || info->ExpandedSize > kMaxControlText) return std::nullopt;
-        archive.Seek(info->HeaderOffset + 25 + static_cast<int64_t>(members[0].size()), os::SeekOrigin::Begin);
-        TMemoryStream expanded;
-        reader.ExpandMember(expanded, archive, info->StoredSize, info->ExpandedSize, info->Checksum, info->Method,
-                            data.substr(5, 3), false);
-        return expanded.Data();
+        return ExpandControlMember(reader, data);
     } catch (const Exception&) {
         return std::nullopt;
     }

@@ -5,7 +5,7 @@
 #include "platform/Os.h"
 #include "platform/Stream.h"
 #include "platform/ui/Application.h"
-#include "window/ControlMember.h"
+#include "package/ControlMember.h"
 #include "window/Main.h"
 #include "package/PasswordFile.h"
 #include "window/TempFiles.h"

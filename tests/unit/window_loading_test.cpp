@@ -10,7 +10,7 @@
 #include "platform/Os.h"
 #include "platform/Stream.h"
 #include "tests/unit/TestFolder.h"
-#include "window/ControlMember.h"
+#include "package/ControlMember.h"
 #include "window/TempFiles.h"
 
 namespace {

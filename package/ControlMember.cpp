@@ -1,4 +1,4 @@
-#include "window/ControlMember.h"
+#include "package/ControlMember.h"
 
 #include <cstring>
 
