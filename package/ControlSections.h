@@ -10,10 +10,15 @@ inline constexpr const char* kIconSection = "ICON.PAK";
 inline constexpr const char* kPasswordSection = "PASSWORD.PAK";
 inline constexpr const char* kInfoSection = "INFO.PAK";
 inline constexpr const char* kShortcutSection = "SHORTCUT.PAK";
+// Present in a package whose names and texts (section and member names, every control text,
+// passwords) are UTF-8; its data is the text "UTF-8". Without it they are bytes in the system's
+// ANSI code page, as in every package made before it existed.
+inline constexpr const char* kTextEncodingSection = "UTF8.PAK";
+inline constexpr std::string_view kTextEncodingData = "UTF-8";
 
 inline bool IsControlSectionName(std::string_view name) {
     return name == kDocumentSection || name == kIconSection || name == kPasswordSection || name == kInfoSection ||
-           name == kShortcutSection;
+           name == kShortcutSection || name == kTextEncodingSection;
 }
 
 }  // namespace package
