@@ -67,7 +67,14 @@ struct Case {
     std::vector<ShortcutRecord> shortcuts;
     long long code;
     std::vector<std::pair<std::string, std::string>> after;  // every file below the destination (UTF-8), text
+    std::vector<std::string> log;                            // "" not compared; "$D" the destination (UTF-8)
 };
+
+std::string Replace(std::string text, const std::string& what, const std::string& with) {
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size()))
+        text.replace(at, what.size(), with);
+    return text;
+}
 
 }  // namespace
 
@@ -87,7 +94,9 @@ TS_SCENARIO(encoding_table) {
           {kCyrillic + "/" + kReport, "cyrillic"},
           {"Ελληνικά.txt", "greek"},
           {"中文/文字.txt", "cjk"},
-          {"😀 smile.txt", "emoji"}}},
+          {"😀 smile.txt", "emoji"}},
+         {"written\t$D\\été Ñandú.txt", "written\t$D\\" + kCyrillic + "\\" + kReport, "written\t$D\\Ελληνικά.txt",
+          "written\t$D\\中文\\文字.txt", "written\t$D\\😀 smile.txt", "exit code\t0"}},
         // Past 260 characters from the first folder on; the existing file is replaced through a
         // work file beside it, in the same long folder.
         {"utf8_long", "enc-utf8_long", "enc-utf8_long", true, "UTF-8",
@@ -96,14 +105,18 @@ TS_SCENARIO(encoding_table) {
          {},
          0,
          {{kLongFolder + "/" + kLongFolder + "/" + kLongFolder + "/" + kLongName, "new long"},
-          {kLongFolder + "/short.txt", "short"}}},
+          {kLongFolder + "/short.txt", "short"}},
+         {}},
         {"plain_1252", "enc-plain \xE9", "enc-plain é", false, "",
          {{"\xE9t\xE9 \xD1" "and\xFA.txt", "latin"}, {"Stra\xDF" "e\\\x80uro.txt", "euro"}},
          {},
          {},
          0,
-         {{"été Ñandú.txt", "latin"}, {"Straße/€uro.txt", "euro"}}},
-        {"damaged_mark", "enc-damaged_mark", "enc-damaged_mark", true, "UTF-16", {{"a.txt", "a"}, {"Отчёт.txt", "b"}}, {}, {}, 4, {}},
+         {{"été Ñandú.txt", "latin"}, {"Straße/€uro.txt", "euro"}},
+         {}},
+        {"damaged_mark", "enc-damaged_mark", "enc-damaged_mark", true, "UTF-16", {{"a.txt", "a"}, {"Отчёт.txt", "b"}}, {}, {}, 4, {},
+         {"message\tThis package is damaged: its UTF8.PAK section cannot be read. Nothing can be extracted from it.",
+          "exit code\t4"}},
     };
     std::ofstream expectations(context.outDir + "\\encoding_table.files", std::ios::binary);
     std::ofstream links(context.outDir + "\\encoding_table.links", std::ios::binary);
@@ -125,6 +138,12 @@ TS_SCENARIO(encoding_table) {
         if (static_cast<long long>(code) != item.code)
             failures += std::string("\n") + item.name + ": exit code " + std::to_string(code) + " expected " +
                         std::to_string(item.code);
+        if (!item.log.empty()) {
+            std::string expected;
+            for (const std::string& line : item.log) expected += Replace(line, "$D", hostDest) + "\r\n";
+            const std::string log = ReadFileText("C:\\enc-logs\\" + std::string(item.name) + ".log");
+            if (log != expected) failures += std::string("\n") + item.name + ": log\n" + log + "expected\n" + expected;
+        }
         expectations << "root\t" << root << "\n";
         for (const auto& [path, text] : item.after) expectations << "file\t" << root << "/" << path << "\t" << text << "\n";
         for (const ShortcutRecord& shortcut : item.shortcuts) {
