@@ -8,6 +8,7 @@
 #include "builder/PrintableText.h"
 #include "builder/RuntimeFace.h"
 #include "package/ControlSections.h"
+#include "package/SectionNameForm.h"
 #include "paths/Dirs.h"
 #include "paths/PathAliases.h"
 #include "paths/PathSafety.h"
@@ -244,7 +245,8 @@ std::string BuildPackage(const PackageDescription& d, const std::string& baseFol
     package.AddSection(package::kInfoSection, SingleMemberArchive(TextMember(kInfoMemberName, InfoText(s))));
     if (!d.shortcuts.empty())
         package.AddSection(package::kShortcutSection, SingleMemberArchive(TextMember(kShortcutMemberName, ShortcutText(d.shortcuts))));
+    // The mark above says how the names are stored: a 0xB6 of a letter as 0xFF.
     for (const PendingFile& f : files)
-        package.AddSection(kRootPrefix + f.packagePath, SingleMemberArchive(MemberFromFile(FilePart(f.packagePath), f.source, f.method)));
+        package.AddSection(package::StoredSectionName(kRootPrefix + f.packagePath), SingleMemberArchive(MemberFromFile(FilePart(f.packagePath), f.source, f.method)));
     return package.Release();
 }

@@ -175,19 +175,6 @@ void CheckControlTexts(const TSectionImage& image, text::Encoding encoding, std:
     }
 }
 
-// How the runtime reads the package's names and texts: UTF-8 when it carries the mark (a mark
-// with other data is reported with its section, and the rest read as a plain package's).
-text::Encoding EncodingOf(const TSectionImage& image) {
-    std::vector<std::string> names;
-    for (int32_t n = 1; n <= image.SectionCount(); ++n) names.push_back(image.SectionName(n));
-    std::string data;
-    const package::TTextEncodingMark mark = package::ReadTextEncodingMark(names, [&](const std::string& name) {
-        data = image.ReadSection(name);
-        return std::string_view(data);
-    });
-    return mark == package::TTextEncodingMark::Utf8 ? text::Encoding::Utf8 : text::Encoding::Ansi;
-}
-
 // The package as a whole: it holds sections at all, and matches the digests its builder
 // recorded (a package cut short, even to its bare runtime, no longer does).
 void CheckWholePackage(const TSectionImage& image, std::vector<std::string>& problems) {
@@ -198,6 +185,16 @@ void CheckWholePackage(const TSectionImage& image, std::vector<std::string>& pro
 
 }  // namespace
 
+text::Encoding TakeTextEncodingMark(TSectionImage& image) {
+    std::vector<std::string> names;
+    for (int32_t n = 1; n <= image.SectionCount(); ++n) names.push_back(image.SectionName(n));
+    if (package::ReadTextEncodingMark(names, image.SectionData(package::kTextEncodingSection)) !=
+        package::TTextEncodingMark::Utf8)
+        return text::Encoding::Ansi;
+    image.UseUtf8Names();
+    return text::Encoding::Utf8;
+}
+
 // Every section must read back, list one member and expand (streamed, nothing kept) with a
 // good checksum, every package path must name the file the runtime writes, and the control texts
 // must read back as written.
@@ -205,7 +202,7 @@ std::vector<std::string> VerifyPackage(const std::string& bytes) {
     std::vector<std::string> problems;
     if (bytes.size() < 3 || bytes[2] != '\0') problems.push_back("not branded: the byte at offset 2 is not 0");
     TSectionImage image(bytes);
-    const text::Encoding encoding = EncodingOf(image);
+    const text::Encoding encoding = TakeTextEncodingMark(image);
     const int32_t count = image.SectionCount();
     std::vector<std::pair<std::string, std::string>> fileSections;  // name and where, for aliases
     for (int32_t n = 1; n <= count; ++n) {

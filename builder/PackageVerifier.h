@@ -3,6 +3,14 @@
 #include <string>
 #include <vector>
 
+#include "payload/ExeMod.h"
+#include "platform/TextEncoding.h"
+
 // One line a problem; empty when every section reads back, lists one member, expands with a
 // good checksum, and every package path stays below the package root.
 std::vector<std::string> VerifyPackage(const std::string& packageBytes);
+
+// How the runtime reads the package's names and texts: UTF-8 when it carries the mark, and then
+// the image gives the real names of the sections and finds them by those (SectionNameForm.h).
+// A mark with other data leaves the package a plain one's names (VerifyPackage reports it).
+text::Encoding TakeTextEncodingMark(TSectionImage& image);

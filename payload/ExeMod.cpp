@@ -5,6 +5,7 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "package/SectionNameForm.h"
 #include "payload/SectionIndex.h"
 #include "platform/Exceptions.h"
 #include "platform/Os.h"
@@ -72,6 +73,7 @@ TSectionImage::TSectionImage(os::MappedFile file) : mapped_(std::move(file)) {}
 TSectionImage::~TSectionImage() = default;
 
 void TSectionImage::Reset() {
+    utf8Names_ = false;
     indexRead_ = false;
     indexed_.reset();
     scan_.reset();
@@ -175,7 +177,14 @@ int32_t TSectionImage::SectionCount() const {
     return static_cast<int32_t>(Scan().counted);
 }
 
+void TSectionImage::UseUtf8Names() { utf8Names_ = true; }
+
 std::string TSectionImage::SectionName(int32_t n) const {
+    std::string name = StoredName(n);
+    return utf8Names_ ? package::SectionNameFromStored(name) : name;
+}
+
+std::string TSectionImage::StoredName(int32_t n) const {
     if (const TIndexed* index = Index())
         return n < 1 || static_cast<size_t>(n) > index->names.size() ? std::string()
                                                                       : std::string(index->names[static_cast<size_t>(n) - 1]);
@@ -190,6 +199,12 @@ std::string TSectionImage::SectionName(int32_t n) const {
 std::string TSectionImage::ReadSection(const std::string& name) const { return std::string(SectionData(name)); }
 
 std::string_view TSectionImage::SectionData(std::string_view name) const {
+    if (!utf8Names_ || name.find_first_of("\xB6\xFF") == std::string_view::npos) return StoredData(name);
+    if (name.find(package::kStoredNameB6) != std::string_view::npos) return std::string_view();
+    return StoredData(package::StoredSectionName(name));
+}
+
+std::string_view TSectionImage::StoredData(std::string_view name) const {
     if (const TIndexed* index = Index()) {
         auto it = index->first.find(name);
         return it == index->first.end() ? std::string_view() : index->data[it->second];
@@ -281,6 +296,8 @@ std::string_view ImageBuffer() { return Image().Bytes(); }
 void LoadOwnImage() { Image().Assign(os::MappedFile::OpenRunningProgram()); }
 
 void UseImage(std::string bytes) { Image().Assign(std::move(bytes)); }
+
+void UseUtf8SectionNames() { Image().UseUtf8Names(); }
 
 TPackageCheck CheckOwnImage() { return LoadedImage().Check(); }
 

@@ -6,7 +6,9 @@
 // marker words. A package the builder wrote also carries a section index (SectionIndex.h),
 // which names the sections without a scan and holds their digests; data may then hold marker
 // words. The words must never occur in our own image, so this unit keeps them only in lower
-// case and upper-cases them at run time (see StartMarker/EndMarker).
+// case and upper-cases them at run time (see StartMarker/EndMarker). A package with the UTF-8
+// mark stores its names in a form of their own (package/SectionNameForm.h), which an image told
+// so turns into the real names and back.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -50,6 +52,10 @@ public:
     bool Empty() const { return Bytes().empty(); }
     // True when the builder's section index was found intact in its layout and is used.
     bool Indexed() const;
+    // Reads the names as a package with the UTF-8 mark stores them: SectionName gives each real
+    // name and the lookups take real names (one holding 0xFF, no UTF-8 name, finds nothing).
+    // Set once the mark is read; assigning other bytes clears it.
+    void UseUtf8Names();
 
     // Start words whose first byte lies before the last 10 bytes (plain); the index's sections.
     int32_t SectionCount() const;
@@ -69,10 +75,13 @@ private:
     void Reset();
     const TIndexed* Index() const;
     const TScan& Scan() const;
+    std::string StoredName(int32_t n) const;
+    std::string_view StoredData(std::string_view stored) const;
     std::string_view ScannedData(std::string_view name) const;
 
     std::string owned_;
     os::MappedFile mapped_;
+    bool utf8Names_ = false;
     mutable bool indexRead_ = false;
     mutable std::unique_ptr<TIndexed> indexed_;  // set when the image carries a usable index
     mutable std::unique_ptr<TScan> scan_;
@@ -86,6 +95,8 @@ std::string_view ImageBuffer();
 void LoadOwnImage();
 // Stands another image in for the program's own file (command-line tool and tests).
 void UseImage(std::string bytes);
+// The process's image read as a package with the UTF-8 mark (TSectionImage::UseUtf8Names).
+void UseUtf8SectionNames();
 // The process's image checked against its digests (see TSectionImage::Check).
 TPackageCheck CheckOwnImage();
 

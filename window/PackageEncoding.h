@@ -6,7 +6,8 @@
 #include "package/TextEncodingMark.h"
 
 // The mark of the process's image, with the sections' names in file order; the image is
-// loaded when it is not yet.
+// loaded when it is not yet. With the UTF-8 mark the image gives real names from then on
+// (UseUtf8SectionNames), and so do these.
 package::TTextEncodingMark OwnTextEncodingMark(std::vector<std::string>& sectionNames);
 
 // Sets the program's encoding by the running package's mark. Called first thing at start-up:

@@ -2,6 +2,7 @@
 #include <memory>
 
 #include "archive/Archive.h"
+#include "builder/PackageVerifier.h"
 #include "builder/cli/Commands.h"
 #include "paths/PathSafety.h"
 #include "payload/ExeMod.h"
@@ -48,6 +49,7 @@ void RefuseUnsafeName(const std::string& name) {
 void SectionsCommand(const Arguments& args, std::FILE* out) {
     ExpectCount(args, 1);
     TSectionImage image(ReadWholeFile(args[0]));
+    TakeTextEncodingMark(image);  // names as the runtime takes them
     const int32_t count = image.SectionCount();
     PrintLine(out, std::to_string(count));
     for (int32_t n = 1; n <= count; ++n) PrintLine(out, image.SectionName(n));
@@ -56,6 +58,7 @@ void SectionsCommand(const Arguments& args, std::FILE* out) {
 void SectionCommand(const Arguments& args, std::FILE*) {
     ExpectCount(args, 3);
     TSectionImage image(ReadWholeFile(args[0]));
+    TakeTextEncodingMark(image);  // NAME as the runtime takes it
     std::string data = image.ReadSection(args[1]);
     if (data.empty()) throw ECommandLineError("no data in section \"" + args[1] + "\" (missing, unclosed or empty)");
     WriteBytesToFile(data, args[2]);
