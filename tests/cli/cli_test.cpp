@@ -134,3 +134,26 @@ TEST(Cli, Utf8DescriptionsAndTheMark) {
                      "save the description as UTF-8\n");
     EXPECT_FALSE(os::FileExists("x.exe"));
 }
+
+// Names whose letters hold the byte 0xB6 (Größe, жук, 件) build, list and extract by their real
+// form, though the package stores each 0xB6 as 0xFF.
+TEST(Cli, NamesHoldingB6AreShownAndTakenAsWritten) {
+    TestFolder folder;
+    const std::string groesse = "Gr\xC3\xB6\xC3\x9F" "e.txt", zhuk = "\xD0\xB6\xD1\x83\xD0\xBA.txt", jian = "\xE4\xBB\xB6.txt";
+    WriteFile("a.txt", "a");
+    WriteFile("p.pkg", "[file]\npath = " + groesse + "\nsource = a.txt\n[file]\npath = " + zhuk +
+                           "\nsource = a.txt\n[file]\npath = " + jian + "\nsource = a.txt\n");
+    WriteFile("runtime.exe", MinimalRuntime());
+    Result r = Trovesmith("build p.pkg -o p.exe --runtime runtime.exe");
+    ASSERT_EQ(r.status, 0) << r.err;
+    r = Trovesmith("sections p.exe");
+    EXPECT_EQ(r.out, "5\nUTF8.PAK\nINFO.PAK\n<root>\\" + groesse + "\n<root>\\" + zhuk + "\n<root>\\" + jian + "\n");
+    r = Trovesmith("section p.exe '<root>\\" + zhuk + "' zhuk.bin");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(ReadFile("zhuk.bin").find(zhuk), std::string::npos) << "the archive of the file";
+    r = Trovesmith("section p.exe '<root>\\\xD0\xFF\xD1\x83\xD0\xBA.txt' stored.bin");
+    EXPECT_NE(r.status, 0) << "the stored form is no name";
+    r = Trovesmith("verify p.exe");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out, "unsigned\n");
+}

@@ -1,15 +1,18 @@
 // Names in each encoding a package may be in, end to end: a package marked UTF-8 writes any
 // name the system allows exactly (Latin-1 letters, Cyrillic, Greek, CJK, an emoji outside the
-// BMP), also below a folder chain past the old 260-character limit, and makes its shortcuts
-// under such names; a plain package's Windows-1252 names extract as they always did; a mark
-// with other data refuses the package. The destination, named on the command line with a letter
-// beyond ASCII, is read in the package's encoding like every other name. The names on disk are compared, as UTF-8 bytes, on the
-// Linux side by run-scenario.sh (encoding_table.files); the links are read back with lnkinfo.
+// BMP; ö, ж and 件, whose UTF-8 holds the byte that ends a name in the layout), also below a
+// folder chain past the old 260-character limit, and makes its shortcuts under such names; a
+// plain package's Windows-1252 names extract as they always did; a mark with other data refuses
+// the package. The destination, named on the command line with a letter beyond ASCII, is read
+// in the package's encoding like every other name. The names on disk are compared, as UTF-8
+// bytes, on the Linux side by run-scenario.sh (encoding_table.files); the links are read back
+// with lnkinfo.
 #include <shlobj.h>
 
 #include <fstream>
 #include <functional>
 
+#include "package/SectionNameForm.h"
 #include "tests/extraction/ExtractionDriver.h"
 
 namespace {
@@ -84,19 +87,25 @@ TS_SCENARIO(encoding_table) {
          {{"été Ñandú.txt", "latin"},
           {kCyrillic + "\\" + kReport, "cyrillic"},
           {"Ελληνικά.txt", "greek"},
-          {"中文\\文字.txt", "cjk"},
-          {"😀 smile.txt", "emoji"}},
+          {"中文\\件.txt", "cjk"},
+          {"😀 smile.txt", "emoji"},
+          {"Größe.txt", "umlaut"},
+          {"жук.txt", "zhe"}},
          {},
          {{"<root>\\été Ñandú.txt", "Desktop and Start Menu Programs", "Группа 中文", "Отчёт 😀"},
-          {"<root>\\" + kCyrillic + "\\" + kReport, "Desktop", "", "Документ"}},
+          {"<root>\\" + kCyrillic + "\\" + kReport, "Desktop", "", "Документ"},
+          {"<root>\\Größe.txt", "Desktop", "", "Größe"}},
          0,
          {{"été Ñandú.txt", "latin"},
           {kCyrillic + "/" + kReport, "cyrillic"},
           {"Ελληνικά.txt", "greek"},
-          {"中文/文字.txt", "cjk"},
-          {"😀 smile.txt", "emoji"}},
+          {"中文/件.txt", "cjk"},
+          {"😀 smile.txt", "emoji"},
+          {"Größe.txt", "umlaut"},
+          {"жук.txt", "zhe"}},
          {"written\t$D\\été Ñandú.txt", "written\t$D\\" + kCyrillic + "\\" + kReport, "written\t$D\\Ελληνικά.txt",
-          "written\t$D\\中文\\文字.txt", "written\t$D\\😀 smile.txt", "exit code\t0"}},
+          "written\t$D\\中文\\件.txt", "written\t$D\\😀 smile.txt", "written\t$D\\Größe.txt",
+          "written\t$D\\жук.txt", "exit code\t0"}},
         // Past 260 characters from the first folder on; the existing file is replaced through a
         // work file beside it, in the same long folder.
         {"utf8_long", "enc-utf8_long", "enc-utf8_long", true, "UTF-8",
@@ -130,7 +139,11 @@ TS_SCENARIO(encoding_table) {
         PackageMaker maker;
         maker.Settings(PackageSettings{});
         if (item.marked) maker.Raw("UTF8.PAK", item.mark);
-        for (const auto& [path, text] : item.files) maker.File({path, text, MemberMethod::Lzh});
+        for (const auto& [path, text] : item.files) {
+            // A marked package stores a name's 0xB6 (ö, ж, 件) as 0xFF; its member keeps the real name.
+            const std::string stored = item.marked ? package::StoredSectionName(path) : path;
+            maker.File({stored, text, MemberMethod::Lzh, 0x21210000, 0x20, path.substr(path.find_last_of('\\') + 1)});
+        }
         if (!item.shortcuts.empty()) maker.Shortcuts(item.shortcuts);
         TProgram program(maker.Save(context, std::string("enc-") + item.name + ".exe"),
                          "/S /O=overwrite /LOG=C:\\enc-logs\\" + std::string(item.name) + ".log /D=" + dest);
