@@ -2,13 +2,16 @@
 // lookup, the section index and the digest check end normally and give answers that the
 // input bounds (names within the name bound, data inside the input). The same bytes, cut
 // into sections, also go through the indexed writer: they read back as written, and a byte
-// flipped anywhere is caught. Run with a small -timeout: the work must stay linear.
+// flipped anywhere is caught; read as a package with the UTF-8 mark, each real name finds what
+// its stored form finds, and names written in the stored form read back real. Run with a small
+// -timeout: the work must stay linear.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
 
 #include "builder/PackageWriter.h"
+#include "package/SectionNameForm.h"
 #include "payload/ExeMod.h"
 #include "payload/SectionIndex.h"
 
@@ -39,6 +42,16 @@ void ReadAsPackage(const std::string& bytes) {
     const TPackageCheck check = image.Check();
     if (image.Indexed()) Require(check.condition != TPackageCondition::Plain);
     if (check.condition == TPackageCondition::Damaged) Require(!check.problem.empty());
+
+    TSectionImage marked(bytes);
+    marked.UseUtf8Names();
+    Require(marked.SectionCount() == count);
+    for (int32_t n = 1; n <= count; ++n) {
+        const std::string stored = image.SectionName(n), name = marked.SectionName(n);
+        Require(name == package::SectionNameFromStored(stored) && name.find('\xFF') == std::string::npos);
+        Require(marked.SectionData(name) == image.SectionData(stored));
+    }
+    for (const char* probe : {"\xB6", "a\xFF", "\xC3\xB6"}) Require(Inside(marked.SectionData(probe), marked.Bytes()));
 }
 
 // Sections from the input: one byte gives a name length, the next a data length.
@@ -47,22 +60,24 @@ void WriteAndReadBack(const std::string& bytes) {
     runtime[0] = 'M', runtime[1] = 'Z';
     PackageWriter writer(runtime, PackageLayout::Indexed);
     std::vector<std::pair<std::string, std::string>> sections;
+    const bool marked = bytes.size() % 2 == 1;  // names in the stored form of a marked package
     size_t at = 0;
     while (at + 2 <= bytes.size() && sections.size() < 16) {
         const size_t nameLength = 1 + static_cast<unsigned char>(bytes[at]) % 16;
         const size_t dataLength = static_cast<unsigned char>(bytes[at + 1]);
         at += 2;
         std::string name = "<root>\\" + std::to_string(sections.size()) + "-" + std::string(bytes, at, std::min(nameLength, bytes.size() - at));
-        for (char& c : name)
-            if (c == '\xB6' || c == 'O') c = '_';  // no terminator, no marker word in a name
+        for (char& c : name)  // no terminator, no marker word in a name; a marked one's 0xB6 is stored
+            if ((c == '\xB6' && !marked) || (c == '\xFF' && marked) || c == 'O') c = '_';
         at += std::min(nameLength, bytes.size() - at);
         std::string data(bytes, at, std::min(dataLength, bytes.size() - at));
         at += data.size();
-        writer.AddSection(name, data);
+        writer.AddSection(marked ? package::StoredSectionName(name) : name, data);
         sections.push_back({name, data});
     }
     const std::string package = writer.Release();
     TSectionImage image(package);
+    if (marked) image.UseUtf8Names();
     Require(image.Indexed());
     Require(image.SectionCount() == static_cast<int32_t>(sections.size()));
     for (size_t i = 0; i < sections.size(); ++i) {
