@@ -4,6 +4,7 @@
 #include "payload/ExeMod.h"
 #include "platform/Os.h"
 #include "platform/Stream.h"
+#include "platform/TextEncoding.h"
 #include "platform/ui/Application.h"
 #include "package/ControlMember.h"
 #include "window/Main.h"
@@ -49,6 +50,13 @@ void TMainForm::FormCreate() {
     }
 
     for (int32_t n = 1, count = SectionCount(); n <= count; ++n) SectionNames->Add(SectionName(n));
+    // A package marked UTF-8 has its names and texts read so before any reaches the system;
+    // the mark is a control section, never a file to extract.
+    if (const int mark = SectionNames->IndexOf(package::kTextEncodingSection); mark >= 0) {
+        if (SectionData(package::kTextEncodingSection) == package::kTextEncodingData)
+            text::SetEncoding(text::Encoding::Utf8);
+        SectionNames->Delete(mark);
+    }
     std::string section;  // the one being loaded, for the message when it fails
     try {
         LoadControlSections(section);
