@@ -3,7 +3,8 @@
 // whatever the system's code page, takes a password typed in another script, and writes its
 // files under their own names; a plain package's Windows-1252 texts show as they always did.
 // Every text below is UTF-8 as the driver reads it back; a plain package carries it as
-// Windows-1252 bytes.
+// Windows-1252 bytes. Section names hold no byte 0xB6, the end of a name: in UTF-8 that
+// excludes ö, ж and their like from file names.
 #include "builder/ArchiveWriter.h"
 #include "builder/PackageWriter.h"
 #include "package/ControlSections.h"
@@ -119,7 +120,8 @@ std::vector<std::string> ContentsRows(TProgram& program, HWND dialog) {
             query.cchTextMax = MAX_PATH;
             memory.Write(&query, sizeof query);
             SendMessageW(list, LVM_GETITEMTEXTW, row, reinterpret_cast<LPARAM>(memory.At(0)));
-            cells += (column ? "|" : "") + Utf8(memory.ReadWideText(sizeof query, MAX_PATH));
+            if (column) cells += "|";
+            cells += Utf8(memory.ReadWideText(sizeof query, MAX_PATH));
         }
         rows.push_back(cells);
     }
@@ -185,8 +187,8 @@ TS_SCENARIO(texts_in_any_language) {
          "Grüße – Привет – 你好 – 😀", "Сайт ∙ サイト", "Entpacken – Извлечь – 解压 😀",
          "\xEF\xBB\xBFÜbersicht: Привет, 你好 😀\r\nzweite Zeile",
          "Пароль",
-         {{"Ünïcödé\\Привет.txt", "Привет"}, {"数据\\你好😀.txt", "你好"}},
-         {"Привет.txt|Ünïcödé", "你好😀.txt|数据"},
+         {{"Ünïcode\\Привет.txt", "Привет"}, {"数据\\你好😀.txt", "你好"}},
+         {"Привет.txt|Ünïcode", "你好😀.txt|数据"},
          "u-ui-utf8"},
         {"plain package in Windows-1252", false,
          "Café – Straße € ©", "Öffnen", "Entpacken…",
