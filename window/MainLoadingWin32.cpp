@@ -4,12 +4,13 @@
 #include "payload/ExeMod.h"
 #include "platform/Os.h"
 #include "platform/Stream.h"
-#include "platform/TextEncoding.h"
 #include "platform/ui/Application.h"
 #include "package/ControlMember.h"
 #include "window/Main.h"
 #include "package/PasswordFile.h"
+#include "window/PackageEncoding.h"
 #include "window/TempFiles.h"
+#include "platform/TextEncoding.h"
 
 using ui::Application;
 
@@ -49,14 +50,21 @@ void TMainForm::FormCreate() {
         Application.Terminate();
     }
 
-    for (int32_t n = 1, count = SectionCount(); n <= count; ++n) SectionNames->Add(SectionName(n));
-    // A package marked UTF-8 has its names and texts read so before any reaches the system;
-    // the mark is a control section, never a file to extract.
-    if (const int mark = SectionNames->IndexOf(package::kTextEncodingSection); mark >= 0) {
-        if (SectionData(package::kTextEncodingSection) == package::kTextEncodingData)
-            text::SetEncoding(text::Encoding::Utf8);
-        SectionNames->Delete(mark);
+    // The encoding comes before any name or text of the package reaches the system. The mark
+    // is no file of the package: it leaves the list the run walks.
+    std::vector<std::string> names;
+    const package::TTextEncodingMark mark = OwnTextEncodingMark(names);
+    if (mark == package::TTextEncodingMark::Damaged) {
+        RefuseExtraction();
+        Notify(std::string("This package is damaged: its ") + package::kTextEncodingSection +
+                   " section cannot be read. Nothing can be extracted from it.",
+               MB_OK | MB_ICONERROR);
+        Application.Terminate();
+        return;
     }
+    text::SetEncoding(mark == package::TTextEncodingMark::Utf8 ? text::Encoding::Utf8 : text::Encoding::Ansi);
+    for (const std::string& name : names)
+        if (name != package::kTextEncodingSection) SectionNames->Add(name);
     std::string section;  // the one being loaded, for the message when it fails
     try {
         LoadControlSections(section);
