@@ -7,9 +7,11 @@
 namespace package {
 
 TTextEncodingMark ReadTextEncodingMark(const std::vector<std::string>& sectionNames, std::string_view markData) {
-    if (std::find(sectionNames.begin(), sectionNames.end(), kTextEncodingSection) == sectionNames.end())
-        return TTextEncodingMark::None;
-    return markData == kTextEncodingData ? TTextEncodingMark::Utf8 : TTextEncodingMark::Damaged;
+    // Copies, not the shared constants themselves: a reference to an inline constant (std::find
+    // takes one) leaves the LTO linker a section it cannot place.
+    const std::string_view name = kTextEncodingSection, data = kTextEncodingData;
+    if (std::find(sectionNames.begin(), sectionNames.end(), name) == sectionNames.end()) return TTextEncodingMark::None;
+    return markData == data ? TTextEncodingMark::Utf8 : TTextEncodingMark::Damaged;
 }
 
 }  // namespace package
