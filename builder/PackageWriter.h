@@ -18,10 +18,11 @@ public:
     explicit PackageWriter(std::string runtimeImage, PackageLayout layout = PackageLayout::Plain);
     static PackageWriter FromRuntimeFile(const std::string& path, PackageLayout layout = PackageLayout::Plain);
 
-    // Appends a section. Refuses (EBuildError) a name holding the terminator byte or a
-    // marker word or longer than the runtime reads, and a section that would not read back
-    // as written: in the plain layout data holding a marker word, or a name whose end marker
-    // an earlier section's end marker would match.
+    // Appends a section under its name as stored (a package with the UTF-8 mark stores its
+    // names in their own form: package/SectionNameForm.h). Refuses (EBuildError) a name
+    // holding the terminator byte or a marker word or longer than the runtime reads, and a
+    // section that would not read back as written: in the plain layout data holding a marker
+    // word, or a name whose end marker an earlier section's end marker would match.
     void AddSection(const std::string& name, std::string_view data);
 
     // The package as it stands; in the indexed layout with the index of the sections so far.
