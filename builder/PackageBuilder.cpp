@@ -247,6 +247,7 @@ std::string BuildPackage(const PackageDescription& d, const std::string& baseFol
         package.AddSection(package::kShortcutSection, SingleMemberArchive(TextMember(kShortcutMemberName, ShortcutText(d.shortcuts))));
     // The mark above says how the names are stored: a 0xB6 of a letter as 0xFF.
     for (const PendingFile& f : files)
-        package.AddSection(package::StoredSectionName(kRootPrefix + f.packagePath), SingleMemberArchive(MemberFromFile(FilePart(f.packagePath), f.source, f.method)));
+        package.AddSection(package::StoredSectionName(kRootPrefix + f.packagePath),
+                           SingleMemberArchive(MemberFromFile(FilePart(f.packagePath), f.source, f.method)));
     return package.Release();
 }
