@@ -13,6 +13,7 @@
 #include "paths/PathSafety.h"
 #include "payload/ExeMod.h"
 #include "platform/Os.h"
+#include "platform/TextEncoding.h"
 
 namespace {
 
@@ -45,7 +46,12 @@ std::string Quoted(const std::string& bytes) {
 // (or links to them) are read.
 bool IsRegularFile(const std::string& path) {
     std::error_code error;
-    return std::filesystem::is_regular_file(std::filesystem::path(os::NativePath(path)), error);
+#ifdef _WIN32
+    const std::filesystem::path native(text::Widen(path));  // a UTF-8 name, not the ANSI code page's
+#else
+    const std::filesystem::path native(os::NativePath(path));
+#endif
+    return std::filesystem::is_regular_file(native, error);
 }
 
 // The source of a package file, a document or an icon.
@@ -134,11 +140,19 @@ RuntimeFace FaceOf(const PackageDescription& d, const std::string& baseFolder) {
 // Two paths the system takes for one file, or for a file and a folder, would overwrite each
 // other or fail at the user's; every path must name a file the runtime writes as named.
 void CheckPackagePaths(const std::vector<PendingFile>& files) {
-    TPathAliases aliases;
+    TPathAliases aliases(text::Encoding::Utf8);
     for (const PendingFile& f : files) {
-        const std::string problem = PackagePathProblem(f.packagePath);
+        const std::string problem = PackagePathProblem(f.packagePath, text::Encoding::Utf8);
         if (!problem.empty())
             throw EBuildError(f.where + ": package path " + Quoted(f.packagePath) + " " + PrintableText(problem));
+        // The runtime reads no longer section name; the bound counts bytes, so a path of
+        // letters that take two or three bytes each reaches it sooner.
+        const size_t nameLength = kRootPrefix.size() + f.packagePath.size();
+        if (nameLength > kMaxSectionNameLength)
+            throw EBuildError(f.where + ": package path " + Quoted(f.packagePath) + " makes a section name of " +
+                              std::to_string(nameLength) + " bytes; the runtime reads at most " +
+                              std::to_string(kMaxSectionNameLength) + " (\"<root>\\\" and the path in UTF-8): "
+                              "shorten the path");
         const std::optional<TAlias> alias = aliases.Add(f.packagePath);
         if (!alias) continue;
         const PendingFile& other = files[alias->earlier];
@@ -203,6 +217,8 @@ std::string BuildPackage(const PackageDescription& d, const std::string& baseFol
     CheckDescriptionAgainstFiles(d, packagePaths);
 
     PackageWriter package(DressRuntime(runtimeImage, FaceOf(d, baseFolder)), PackageLayout::Indexed);
+    // First, so that whoever reads the package knows how to read every name and text after it.
+    package.AddSection(package::kTextEncodingSection, package::kTextEncodingData);
     const PackageSettings& s = d.settings;
     if (!s.documentSource.empty()) {
         std::string source = JoinPath(baseFolder, s.documentSource);

@@ -1,5 +1,7 @@
 // Turns a package description into a package: the runtime image followed by the control
-// sections and one "<root>\..." section per file.
+// sections and one "<root>\..." section per file. The first control section is the mark of a
+// UTF-8 package (UTF8.PAK): every name and text comes from the description or the source
+// folders as UTF-8 and goes in unchanged.
 #pragma once
 #include <string>
 

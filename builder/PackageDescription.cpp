@@ -8,9 +8,12 @@
 #include "builder/VersionResource.h"
 #include "package/PasswordFile.h"
 #include "package/TextReader.h"
+#include "paths/Utf8.h"
 #include "platform/StringList.h"
 
 namespace {
+
+const std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 // The window's size limits: the runtime raises anything smaller to its minimum.
 constexpr long kMinimumWidth = 500, kMinimumHeight = 300, kMaximumSide = 16384;
@@ -34,11 +37,13 @@ public:
     Parser(const std::string& fileName) { description_.fileName = fileName; }
 
     PackageDescription Run(const std::string& text) {
-        size_t pos = 0;
+        // A byte-order mark is how some editors say UTF-8; it is no part of the first line.
+        size_t pos = text.rfind(kByteOrderMark, 0) == 0 ? kByteOrderMark.size() : 0;
         while (pos <= text.size()) {
             size_t end = text.find('\n', pos);
             if (end == std::string::npos) end = text.size();
             ++line_;
+            RefuseOtherEncodings(std::string_view(text).substr(pos, end - pos));
             Line(Trim(text.substr(pos, end - pos)));
             pos = end + 1;
         }
@@ -50,6 +55,12 @@ public:
 private:
     [[noreturn]] void Fail(const std::string& what, int line = 0) const {
         throw EDescriptionError(PrintableText(description_.fileName + ":" + std::to_string(line ? line : line_) + ": " + what));
+    }
+
+    // Names and texts go into the package unchanged, and the package says they are UTF-8.
+    void RefuseOtherEncodings(std::string_view line) const {
+        if (const std::optional<TUtf8Fault> fault = FindUtf8Fault(line))
+            Fail("not UTF-8 text: " + DescribeUtf8Fault(line, *fault) + "; save the description as UTF-8");
     }
 
     void Line(const std::string& line) {

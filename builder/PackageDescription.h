@@ -88,8 +88,9 @@ struct PackageDescription {
     std::map<std::string, int> packageKeyLines;  // where each [package] key was given
 };
 
-// Parses a description; raises EDescriptionError "FILE:LINE: what is wrong" (and how to put
-// it right) for anything the runtime would not take as meant: unknown or repeated keys,
+// Parses a description, UTF-8 text (a byte-order mark is allowed); raises EDescriptionError
+// "FILE:LINE: what is wrong" (and how to put it right) for bytes that are not UTF-8 (shown as
+// \xNN) and for anything the runtime would not take as meant: unknown or repeated keys,
 // values out of range, locations that make no shortcut, an empty description.
 PackageDescription ParseDescription(const std::string& text, const std::string& fileName);
 

@@ -13,6 +13,7 @@
 #include "paths/Dirs.h"
 #include "paths/PathAliases.h"
 #include "paths/PathSafety.h"
+#include "paths/Utf8.h"
 #include "payload/ExeMod.h"
 #include "platform/Stream.h"
 
@@ -37,19 +38,20 @@ public:
 
 const size_t kRootPrefixLength = std::string(kRootPlaceholder).size() + 1;
 
-void CheckSectionPath(const std::string& name, const std::string& where, std::vector<std::string>& problems) {
+void CheckSectionPath(const std::string& name, text::Encoding encoding, const std::string& where,
+                      std::vector<std::string>& problems) {
     if (!MapsInsideDestination(name)) {
         problems.push_back(where + "package path leaves the package root");
         return;
     }
-    const std::string problem = PackagePathProblem(name.substr(kRootPrefixLength));
+    const std::string problem = PackagePathProblem(name.substr(kRootPrefixLength), encoding);
     if (!problem.empty()) problems.push_back(where + "package path " + PrintableText(problem));
 }
 
 // Two sections the system takes for one file, or for a file and a folder.
-void CheckPathAliases(const std::vector<std::pair<std::string, std::string>>& files,
+void CheckPathAliases(const std::vector<std::pair<std::string, std::string>>& files, text::Encoding encoding,
                       std::vector<std::string>& problems) {
-    TPathAliases aliases;
+    TPathAliases aliases(encoding);
     for (const auto& [name, where] : files) {
         const std::optional<TAlias> alias = aliases.Add(name.substr(kRootPrefixLength));
         if (!alias) continue;
@@ -90,8 +92,16 @@ std::string CutAt(const std::string& text, const TTextReader& reader) {
            " ends the file there for the runtime's reader";
 }
 
-void CheckPasswordText(const std::string& text, const std::vector<std::string>& sectionNames, const std::string& where,
-                       std::vector<std::string>& problems) {
+// In a UTF-8 package every control text is UTF-8: the runtime shows it, or hands it to the
+// system, as UTF-8.
+void CheckUtf8Text(const std::string& text, const std::string& where, std::vector<std::string>& problems) {
+    if (const std::optional<TUtf8Fault> fault = FindUtf8Fault(text))
+        problems.push_back(where + "line " + std::to_string(LineNumberAt(text, fault->offset)) + " is not UTF-8: " +
+                           DescribeUtf8Fault(text, *fault));
+}
+
+void CheckPasswordText(const std::string& text, const std::vector<std::string>& sectionNames, text::Encoding encoding,
+                       const std::string& where, std::vector<std::string>& problems) {
     TTextReader reader(text);
     std::string packagePassword;
     TStringList files, passwords;
@@ -115,6 +125,14 @@ void CheckPasswordText(const std::string& text, const std::vector<std::string>& 
         problems.push_back(where + "does not read back as written: the runtime reads line " +
                            std::to_string(LineNumberAt(text, same == 0 ? 0 : same - 1)) + " differently");
     }
+    // Typed passwords reach the comparison as UTF-8, which a password of other bytes never equals.
+    if (encoding == text::Encoding::Utf8) {
+        if (!IsUtf8(packagePassword)) problems.push_back(where + "the package password is not UTF-8, so no typed password matches it");
+        for (int i = 0; i < files.Count(); ++i)
+            if (!IsUtf8(passwords[i]))
+                problems.push_back(where + "the password of \"" + PrintableText(files[i]) +
+                                   "\" is not UTF-8, so no typed password matches it");
+    }
     std::set<std::string> sections;  // as the runtime looks a protected file up: ASCII letters in any case
     for (const std::string& name : sectionNames) sections.insert(UpperCaseAscii(name));
     for (int i = 0; i < files.Count(); ++i) {
@@ -137,20 +155,29 @@ void CheckSettingsText(const std::string& text, const std::string& where, std::v
         problems.push_back(where + CutAt(text, reader) + ": the settings from there on are never read");
 }
 
-// Both control texts, after every section has been looked at.
-void CheckControlTexts(const TSectionImage& image, std::vector<std::string>& problems) {
+// The control texts, after every section has been looked at.
+void CheckControlTexts(const TSectionImage& image, text::Encoding encoding, std::vector<std::string>& problems) {
     std::vector<std::string> names;
     for (int32_t n = 1; n <= image.SectionCount(); ++n) names.push_back(image.SectionName(n));
     for (int32_t n = 1; n <= image.SectionCount(); ++n) {
         const std::string& name = names[n - 1];
         const bool passwords = name == package::kPasswordSection;
-        if (!passwords && name != package::kInfoSection) continue;
+        const bool settings = name == package::kInfoSection;
+        const bool shortcuts = name == package::kShortcutSection;
+        if (!passwords && !settings && !shortcuts) continue;
         const std::optional<std::string> text = ControlText(image.ReadSection(name));
         if (!text) continue;
         const std::string where = "section " + std::to_string(n) + " \"" + name + "\": ";
-        if (passwords) CheckPasswordText(*text, names, where, problems);
-        else CheckSettingsText(*text, where, problems);
+        if (passwords) CheckPasswordText(*text, names, encoding, where, problems);
+        else if (encoding == text::Encoding::Utf8) CheckUtf8Text(*text, where, problems);
+        if (settings) CheckSettingsText(*text, where, problems);
     }
+}
+
+// How the runtime reads the package's names and texts: UTF-8 when it carries the mark.
+text::Encoding EncodingOf(const TSectionImage& image) {
+    return image.ReadSection(package::kTextEncodingSection) == package::kTextEncodingData ? text::Encoding::Utf8
+                                                                                          : text::Encoding::Ansi;
 }
 
 // The package as a whole: it holds sections at all, and matches the digests its builder
@@ -170,6 +197,7 @@ std::vector<std::string> VerifyPackage(const std::string& bytes) {
     std::vector<std::string> problems;
     if (bytes.size() < 3 || bytes[2] != '\0') problems.push_back("not branded: the byte at offset 2 is not 0");
     TSectionImage image(bytes);
+    const text::Encoding encoding = EncodingOf(image);
     const int32_t count = image.SectionCount();
     std::vector<std::pair<std::string, std::string>> fileSections;  // name and where, for aliases
     for (int32_t n = 1; n <= count; ++n) {
@@ -180,8 +208,14 @@ std::vector<std::string> VerifyPackage(const std::string& bytes) {
             problems.push_back(where + "does not read back (no end marker, empty, or cut off by another section)");
             continue;
         }
+        if (name == package::kTextEncodingSection) {  // the mark: its text, no archive
+            if (data != package::kTextEncodingData)
+                problems.push_back(where + "holds \"" + PrintableText(data.substr(0, 64)) + "\" instead of \"" +
+                                   std::string(package::kTextEncodingData) + "\", the mark of a UTF-8 package");
+            continue;
+        }
         const bool isFile = ContainsRoot(name);
-        if (isFile) CheckSectionPath(name, where, problems);
+        if (isFile) CheckSectionPath(name, encoding, where, problems);
         if (isFile && MapsInsideDestination(name)) fileSections.push_back({name, where});
         if (!isFile && !package::IsControlSectionName(name))
             problems.push_back(where + "neither a control section nor below <root>");
@@ -200,6 +234,8 @@ std::vector<std::string> VerifyPackage(const std::string& bytes) {
                 problems.push_back(where + "member \"" + PrintableText(member) + "\" is not named like the file");
             if (!isFile && !IsSafeFileName(member))
                 problems.push_back(where + "member name \"" + PrintableText(member) + "\" is not a plain file name");
+            else if (!isFile && encoding == text::Encoding::Utf8 && !IsUtf8(member))
+                problems.push_back(where + "member name \"" + PrintableText(member) + "\" is not UTF-8");
             if (data.size() < archive_format::kArchiveHeaderSize || data.compare(0, sizeof archive_format::kMagic, archive_format::kMagic, sizeof archive_format::kMagic) != 0)
                 throw EInvalidHeader("Can't recognize compressed file header");
             if (static_cast<uint8_t>(data[12]) != archive_format::kSingleArchiveType)
@@ -224,8 +260,8 @@ std::vector<std::string> VerifyPackage(const std::string& bytes) {
             problems.push_back(where + e.ClassName() + ": " + e.Message());
         }
     }
-    CheckPathAliases(fileSections, problems);
-    CheckControlTexts(image, problems);
+    CheckPathAliases(fileSections, encoding, problems);
+    CheckControlTexts(image, encoding, problems);
     CheckWholePackage(image, problems);
     return problems;
 }

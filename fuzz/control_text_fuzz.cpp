@@ -1,6 +1,7 @@
 // Any bytes read as a settings file and as a password list without fault; whatever the
 // runtime's readers make of them, the builder's writers write so that the readers read it back
-// the same; and every package path the builder's rule accepts maps inside the destination.
+// the same; every package path the builder's rule accepts maps inside the destination (and is
+// UTF-8 where the package says so); and the UTF-8 fault finder agrees with the decoder.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -9,6 +10,7 @@
 #include "package/PasswordFile.h"
 #include "paths/PathAliases.h"
 #include "paths/PathSafety.h"
+#include "paths/Utf8.h"
 
 static void Check(bool condition) {
     if (!condition) std::abort();
@@ -45,25 +47,40 @@ static void Passwords(const std::string& input) {
     for (int i = 0; i < files.Count(); ++i) Check(files2[i] == files[i] && passwords2[i] == passwords[i]);
 }
 
-static void Paths(const std::string& input) {
-    TPathAliases aliases;
+static void Paths(const std::string& input, text::Encoding encoding) {
+    TPathAliases aliases(encoding);
     size_t start = 0;
     while (start <= input.size()) {
         size_t end = input.find('\n', start);
         if (end == std::string::npos) end = input.size();
         const std::string path = input.substr(start, end - start);
-        if (PackagePathProblem(path).empty()) {
+        if (PackagePathProblem(path, encoding).empty()) {
             Check(IsSafeRelativePath(path) && MapsInsideDestination("<root>\\" + path));
+            Check(encoding == text::Encoding::Ansi || IsUtf8(path));
             aliases.Add(path);
         }
         start = end + 1;
     }
 }
 
+// Whatever the bytes, the first fault found is where decoding stops, and there is none exactly
+// when every sequence decodes.
+static void Utf8(const std::string& input) {
+    const std::optional<TUtf8Fault> fault = FindUtf8Fault(input);
+    size_t i = 0;
+    while (i < input.size() && DecodeUtf8(input, i)) {
+    }
+    Check(fault ? fault->offset == i && fault->length >= 1 && !DescribeUtf8Fault(input, *fault).empty()
+                : i == input.size());
+    if (const std::optional<std::string> upper = UpperCaseUtf8(input)) Check(!fault && IsUtf8(*upper));
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string input(reinterpret_cast<const char*>(data), size);
     Settings(input);
     Passwords(input);
-    Paths(input);
+    Paths(input, text::Encoding::Ansi);
+    Paths(input, text::Encoding::Utf8);
+    Utf8(input);
     return 0;
 }

@@ -1,18 +1,20 @@
 // Package paths that the system takes for one and the same file. Windows drops trailing dots
 // and spaces from a name and compares names without regard to letter case, beyond ASCII too
-// (é and É are one name). Which letters those are depends on the code page the names are read
-// in, so a name is compared both as Windows-1252 and, when its bytes are valid UTF-8, as UTF-8.
+// (é and É are one name). Which letters those are depends on how the names are read: in a
+// package marked as UTF-8 they are UTF-8; in a plain one they are bytes of the ANSI code page
+// of whoever extracts it, so a name is compared both as Windows-1252 and, when its bytes are
+// valid UTF-8, as UTF-8.
 #pragma once
 #include <cstddef>
 #include <map>
 #include <optional>
 #include <string>
 
+#include "paths/WindowsUpperCase.h"
+#include "platform/TextEncoding.h"
+
 // `name` with every letter of Windows-1252 in upper case.
 std::string UpperCaseWindows1252(std::string name);
-// `name` read as UTF-8 with the letters of the Latin, Greek and Cyrillic alphabets in upper
-// case; nothing when its bytes are not valid UTF-8.
-std::optional<std::string> UpperCaseUtf8(const std::string& name);
 
 // How a path clashes with an earlier one.
 enum class TAliasKind {
@@ -29,6 +31,8 @@ struct TAlias {
 // Collects file paths (backslash separated, relative) one at a time.
 class TPathAliases {
 public:
+    explicit TPathAliases(text::Encoding encoding) : encoding_(encoding) {}
+
     // Adds the next path; returns how it clashes with an earlier one, if it does.
     std::optional<TAlias> Add(const std::string& path);
 
@@ -38,6 +42,7 @@ private:
         std::map<std::string, size_t> folders;  // every folder of a file, with the first file below it
     };
     std::optional<TAlias> AddKey(Keys& keys, const std::string& key);
+    text::Encoding encoding_;
     Keys windows1252_;
     Keys utf8_;
     size_t count_ = 0;

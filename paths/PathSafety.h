@@ -4,6 +4,8 @@
 #pragma once
 #include <string>
 
+#include "platform/TextEncoding.h"
+
 // True for a name the system takes as a device whatever folder it is in: CON, PRN, AUX, NUL,
 // CONIN$, CONOUT$, COM1-9 and LPT1-9 (also with the superscript digits 1, 2, 3), in any case,
 // with or without an extension, and with trailing dots or spaces.
@@ -30,6 +32,7 @@ bool MapsInsideDestination(const std::string& sectionName);
 // not be written as the file it names, or empty when it would: a path that leaves the root or
 // names a device, that holds the placeholder, a control byte, "/", or one of * ? " | < >
 // (which the system refuses in names), or whose name ends with a dot or a space (which the
-// system drops, so that the file gets another name). Every path it accepts maps inside the
-// destination.
-std::string PackagePathProblem(const std::string& path);
+// system drops, so that the file gets another name). In a package marked as UTF-8 it must also
+// be UTF-8, where the superscript digits of a device name are two bytes each. Every path it
+// accepts maps inside the destination.
+std::string PackagePathProblem(const std::string& path, text::Encoding encoding);

@@ -39,3 +39,61 @@ void EncodeUtf8(uint32_t c, std::string& out) {
         out += static_cast<char>(0x80 | (c & 0x3F));
     }
 }
+
+std::optional<TUtf8Fault> FindUtf8Fault(std::string_view s) {
+    for (size_t i = 0; i < s.size();) {
+        const auto lead = static_cast<unsigned char>(s[i]);
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        }
+        if (lead < 0xC0) return TUtf8Fault{i, 1, TUtf8FaultKind::StrayContinuation, 0};
+        if (lead >= 0xF8) return TUtf8Fault{i, 1, TUtf8FaultKind::NeverUsed, 0};
+        const size_t length = lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        uint32_t c = lead & (0x7F >> length);
+        size_t have = 1;
+        while (have < length && i + have < s.size() && (static_cast<unsigned char>(s[i + have]) & 0xC0) == 0x80)
+            c = (c << 6) | (static_cast<unsigned char>(s[i + have++]) & 0x3F);
+        if (have < length) return TUtf8Fault{i, have, TUtf8FaultKind::CutShort, 0};
+        const uint32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (c < smallest[length]) return TUtf8Fault{i, length, TUtf8FaultKind::Overlong, c};
+        if (c >= 0xD800 && c <= 0xDFFF) return TUtf8Fault{i, length, TUtf8FaultKind::Surrogate, c};
+        if (c > 0x10FFFF) return TUtf8Fault{i, length, TUtf8FaultKind::BeyondUnicode, c};
+        i += length;
+    }
+    return std::nullopt;
+}
+
+namespace {
+
+std::string Hex(uint32_t value, int digits) {
+    static const char kDigits[] = "0123456789ABCDEF";
+    std::string out;
+    while (digits-- > 0 || value) {
+        out.insert(out.begin(), kDigits[value & 15]);
+        value >>= 4;
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string DescribeUtf8Fault(std::string_view text, const TUtf8Fault& fault) {
+    std::string bytes;
+    for (size_t k = 0; k < fault.length && fault.offset + k < text.size(); ++k)
+        bytes += "\\x" + Hex(static_cast<unsigned char>(text[fault.offset + k]), 2);
+    const std::string point = "U+" + Hex(fault.value, 4);
+    switch (fault.kind) {
+    case TUtf8FaultKind::StrayContinuation: return bytes + " is a continuation byte without a lead byte";
+    case TUtf8FaultKind::NeverUsed: return bytes + " is a byte that UTF-8 never uses";
+    case TUtf8FaultKind::CutShort: {
+        const auto lead = static_cast<unsigned char>(text[fault.offset]);
+        const int length = lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        return bytes + " begins a " + std::to_string(length) + "-byte sequence that is cut short";
+    }
+    case TUtf8FaultKind::Overlong: return bytes + " is an overlong form of " + point;
+    case TUtf8FaultKind::Surrogate: return bytes + " encodes the surrogate " + point + ", which is no character";
+    case TUtf8FaultKind::BeyondUnicode: return bytes + " encodes " + point + ", beyond U+10FFFF";
+    }
+    return bytes;
+}

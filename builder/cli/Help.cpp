@@ -8,9 +8,12 @@ const char* const kOverviewHelp =
 // Every key a description may hold. Kept in step with the reader (PackageDescription.cpp).
 const char* const kDescriptionReference =
     "\n"
-    "A description is a text file: '#' or ';' starts a comment line, [section] headers,\n"
+    "A description is a UTF-8 text file (a byte-order mark may begin it; other bytes are\n"
+    "refused, naming the line): '#' or ';' starts a comment line, [section] headers,\n"
     "'key = value' lines (one line each; blanks around the value are dropped). Relative file\n"
     "names are taken from the description's folder. A key may appear once in each section.\n"
+    "Names and texts go into the package as UTF-8, and the package is marked so (UTF8.PAK):\n"
+    "the person who extracts it sees them as written, whatever their system's code page.\n"
     "\n"
     "[package] (once; every key optional)\n"
     "  title = TEXT               the title panel at the top of the window (default: Title);\n"

@@ -1,5 +1,6 @@
 // trovesmith: builds, verifies and inspects packages and archives.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 
@@ -7,8 +8,12 @@
 #include "builder/cli/Help.h"
 
 #ifdef _WIN32
+#include <windows.h>
+#include <shellapi.h>
 #include <fcntl.h>
 #include <io.h>
+
+#include "platform/TextEncoding.h"
 #endif
 
 namespace {
@@ -32,7 +37,8 @@ const Command kCommands[] = {
      kDescriptionReference},
     {"verify", "verify PACKAGE", VerifyCommand, "check that a package will read back as built",
      "Checks that every section reads back, lists one member and expands with a good\n"
-     "checksum, and that every package path stays below <root>. One line a problem, then\n"
+     "checksum, and that every package path stays below <root>; in a package marked as UTF-8\n"
+     "(UTF8.PAK holding the text UTF-8) also that its names and texts are UTF-8. One line a problem, then\n"
      "whether the package is signed and whether the signature covers every section;\n"
      "exit status 1 when there is any problem.",
      nullptr},
@@ -107,12 +113,47 @@ int Run(const Command& c, const Arguments& args) {
     }
 }
 
+#ifdef _WIN32
+// Descriptions, packages and their names are UTF-8, and so is everything the tool hands to the
+// system or prints: file names widen from UTF-8 (the OS layer widens through the current
+// encoding), the arguments come from the wide command line, and a console shows UTF-8.
+Arguments Utf8CommandLine() {
+    text::SetEncoding(text::Encoding::Utf8);
+    int count = 0;
+    Arguments words;
+    if (wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count)) {
+        for (int i = 0; i < count; ++i) words.push_back(text::Narrow(wide[i]));
+        LocalFree(wide);
+    }
+    return words;
+}
+
+UINT g_consoleCodePage = 0;
+void RestoreConsoleCodePage() { SetConsoleOutputCP(g_consoleCodePage); }
+
+void PrintUtf8ToConsole() {
+    DWORD mode;
+    if (!GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) && !GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode))
+        return;  // a pipe or a file takes the bytes as they are
+    g_consoleCodePage = GetConsoleOutputCP();
+    if (g_consoleCodePage != CP_UTF8 && SetConsoleOutputCP(CP_UTF8)) std::atexit(RestoreConsoleCodePage);
+}
+#endif
+
 }  // namespace
 
 int main(int argc, char** argv) {
 #ifdef _WIN32
     // The same bytes on every system: no CR added before LF.
     _setmode(_fileno(stdout), _O_BINARY);
+    const Arguments words = Utf8CommandLine();
+    PrintUtf8ToConsole();
+    std::vector<const char*> pointers;
+    for (const std::string& w : words) pointers.push_back(w.c_str());
+    if (!pointers.empty()) {
+        argc = static_cast<int>(pointers.size());
+        argv = const_cast<char**>(pointers.data());
+    }
 #endif
     if (argc < 2) {
         PrintUsage(stderr);

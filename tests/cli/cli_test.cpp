@@ -7,6 +7,7 @@
 #include "builder/ArchiveWriter.h"
 #include "builder/PackageWriter.h"
 #include "tests/cli/RunTrovesmith.h"
+#include "tests/unit/MinimalProgram.h"
 #include "tests/unit/TestFolder.h"
 
 namespace {
@@ -102,4 +103,34 @@ TEST(Cli, Failures) {
     }
     EXPECT_FALSE(os::FileExists("dest/ok.txt"));  // refused before anything was written
     EXPECT_FALSE(os::FileExists("escape.txt"));
+}
+
+// A UTF-8 description from a UTF-8 folder: the package is marked, its names print as written,
+// verify finds nothing; a description in another code page is refused with its line and bytes.
+TEST(Cli, Utf8DescriptionsAndTheMark) {
+    TestFolder folder;
+    const std::string nihon = "\xE6\x97\xA5\xE6\x9C\xAC";      // 日本
+    const std::string kniga = "\xD0\xBA\xD0\xBD\xD0\xB8\xD0\xB3\xD0\xB0";  // книга
+    ASSERT_TRUE(os::MakeDirectory(nihon));
+    WriteFile(nihon + "/" + kniga + ".txt", "text");
+    WriteFile(nihon + "/p.pkg", "\xEF\xBB\xBF[package]\ntitle = " + nihon + "\n[file]\npath = " + kniga + "\\" + nihon +
+                                    ".txt\nsource = " + kniga + ".txt\n");
+    WriteFile("runtime.exe", MinimalRuntime());
+    Result r = Trovesmith("build '" + nihon + "/p.pkg' -o '" + nihon + ".exe' --runtime runtime.exe");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.rfind(nihon + ".exe\t", 0), 0u) << r.out;
+    r = Trovesmith("sections '" + nihon + ".exe'");
+    EXPECT_EQ(r.out, "3\nUTF8.PAK\nINFO.PAK\n<root>\\" + kniga + "\\" + nihon + ".txt\n");
+    r = Trovesmith("section '" + nihon + ".exe' UTF8.PAK mark.txt");
+    EXPECT_EQ(ReadFile("mark.txt"), "UTF-8");
+    r = Trovesmith("verify '" + nihon + ".exe'");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out, "unsigned\n");
+
+    WriteFile("cp1252.pkg", "[package]\n# r\xE9sum\xE9\n");
+    r = Trovesmith("build cp1252.pkg -o x.exe --runtime runtime.exe");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "EDescriptionError: cp1252.pkg:2: not UTF-8 text: \\xE9 begins a 3-byte sequence that is cut short; "
+                     "save the description as UTF-8\n");
+    EXPECT_FALSE(os::FileExists("x.exe"));
 }

@@ -122,9 +122,10 @@ TEST(PackageBuilder, BuildsSectionsInStableOrderThatReadBack) {
     TSectionImage image(bytes);
     std::vector<std::string> names;
     for (int i = 1; i <= image.SectionCount(); ++i) names.push_back(image.SectionName(i));
-    EXPECT_EQ(names, (std::vector<std::string>{"DOCUMENT.PAK", "PASSWORD.PAK", "INFO.PAK", "SHORTCUT.PAK",
+    EXPECT_EQ(names, (std::vector<std::string>{"UTF8.PAK", "DOCUMENT.PAK", "PASSWORD.PAK", "INFO.PAK", "SHORTCUT.PAK",
                                                "<root>\\docs\\b.txt", "<root>\\docs\\sub\\a.txt",
                                                "<root>\\top.txt", "<root>\\top.txt2"}));
+    EXPECT_EQ(image.ReadSection("UTF8.PAK"), "UTF-8") << "the mark of a UTF-8 package";
     EXPECT_EQ(MemberOf(image, "<root>\\top.txt"), "top");
     EXPECT_EQ(MemberOf(image, "<root>\\top.txt2"), "top two");
     EXPECT_EQ(MemberOf(image, "<root>\\docs\\sub\\a.txt"), std::string(5000, 'a'));
@@ -214,8 +215,9 @@ const std::string kCutPassword = std::string(34, 'p') + "9";
 TEST(PackageBuilder, RefusesWhatTheRuntimeWouldRefuseOrMisplaceNamingFileAndLine) {
     TempTree tree;
     tree.Write("a.txt", "a");
-    tree.Write("dir/\xE9.txt", "e");
-    tree.Write("dir/\xC9.txt", "E");
+    tree.Write("dir/\xC3\xA9.txt", "e");
+    tree.Write("dir/\xC3\x89.txt", "E");
+    tree.Write("latin1/\xE9t\xE9.txt", "from a system that names files in Windows-1252");
     tree.Write("odd/x*y.txt", "star");
     ASSERT_EQ(::mkfifo((tree.root / "fifo").c_str(), 0600), 0);
     const struct {
@@ -229,11 +231,14 @@ TEST(PackageBuilder, RefusesWhatTheRuntimeWouldRefuseOrMisplaceNamingFileAndLine
         {"[file]\npath = a\x1B[2J\nsource = a.txt\n", "b.pkg:1: package path 'a\\x1B[2J' holds a control byte"},
         {"[file]\npath = x.txt.\nsource = a.txt\n", "b.pkg:1: package path 'x.txt.' has a name ending with a dot or a space"},
         {"[file]\npath = docs \\x.txt\nsource = a.txt\n", "b.pkg:1: package path 'docs \\x.txt' has a name ending with a dot"},
-        {"[file]\npath = \xC9.txt\nsource = a.txt\n\n[file]\npath = \xE9.txt\nsource = a.txt\n",
-         "b.pkg:5: package path '\\xE9.txt' is one file with '\\xC9.txt' (given at b.pkg:1)"},
+        {"[file]\npath = \xD0\x96.txt\nsource = a.txt\n\n[file]\npath = \xD0\xB6.txt\nsource = a.txt\n",
+         "b.pkg:5: package path '\xD0\xB6.txt' is one file with '\xD0\x96.txt' (given at b.pkg:1)"},
         {"[file]\npath = \xC3\xA9.txt\nsource = a.txt\n\n[file]\npath = \xC3\x89.txt\nsource = a.txt\n",
          "b.pkg:1: package path '\xC3\xA9.txt' is one file with '\xC3\x89.txt' (given at b.pkg:5)"},
-        {"[folder]\npath = d\nsource = dir\n", "b.pkg:1: package path 'd\\\\xE9.txt' is one file with 'd\\\\xC9.txt' (given at b.pkg:1)"},
+        {"[folder]\npath = d\nsource = dir\n",
+         "b.pkg:1: package path 'd\\\xC3\xA9.txt' is one file with 'd\\\xC3\x89.txt' (given at b.pkg:1)"},
+        {"[folder]\npath = l\nsource = latin1\n",
+         "b.pkg:1: package path 'l\\\\xE9t\\xE9.txt' is not UTF-8: \\xE9 begins a 3-byte sequence that is cut short"},
         {"[file]\npath = a\nsource = a.txt\n[file]\npath = a\\b.txt\nsource = a.txt\n",
          "b.pkg:4: package path 'a\\b.txt' lies below the file 'a' (given at b.pkg:1)"},
         {"[file]\npath = A\\b.txt\nsource = a.txt\n[file]\npath = a\nsource = a.txt\n",

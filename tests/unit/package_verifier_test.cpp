@@ -134,3 +134,61 @@ TEST(PackageVerifier, ReportsWhatTheRuntimeWouldRefuseMisplaceOrCut) {
         EXPECT_TRUE(found) << c.what << ": " << (problems.empty() ? "no problem" : problems[0]);
     }
 }
+
+namespace {
+
+const std::string kMark = Section("UTF8.PAK", "UTF-8");
+
+std::string Shortcuts(const std::string& text) { return Section("SHORTCUT.PAK", Archive("shortcut.lst", text)); }
+
+}  // namespace
+
+// A package with the mark is read as UTF-8: its names and texts must be UTF-8, and its letter
+// case is UTF-8's alone; a plain package is read as before.
+TEST(PackageVerifier, ReadsAMarkedPackageAsUtf8) {
+    const std::string greek = "\xCE\xB1\xCE\xB2\xCE\xB3.txt";  // αβγ.txt
+    const struct {
+        const char* what;
+        std::string package;
+        const char* expected;  // a part of one of the problems; empty: no problem
+    } cases[] = {
+        {"the mark alone", kImage + kMark + FileSection("a.txt"), ""},
+        {"UTF-8 names and texts", kImage + kMark + Passwords(PasswordText("p\xC3\xA4ss", {{"<root>\\" + greek, "\xF0\x9F\x94\x91"}})) +
+                                      Info(SettingsText(Settings("\xE6\x97\xA5\xE6\x9C\xAC"))) +
+                                      Shortcuts("<root>\\" + greek + "\r\nDesktop\r\n\r\n\xCE\xB1\r\n") + FileSection(greek), ""},
+        {"the mark with other data", kImage + Section("UTF8.PAK", "UTF-16") + FileSection("a.txt"),
+         "section 1 \"UTF8.PAK\": holds \"UTF-16\" instead of \"UTF-8\", the mark of a UTF-8 package"},
+        {"a Windows-1252 name", kImage + kMark + FileSection("caf\xE9.txt"),
+         "section 2 \"<root>\\caf\\xE9.txt\": package path is not UTF-8: \\xE9 begins a 3-byte sequence that is cut short"},
+        {"a device in UTF-8", kImage + kMark + FileSection("COM\xC2\xB9"), "names the device"},
+        {"Greek letter case", kImage + kMark + FileSection("\xCF\x83.txt") + FileSection("\xCE\xA3.txt"),
+         "section 3 \"<root>\\\xCE\xA3.txt\": the system takes it for the same file as section 2 \"<root>\\\xCF\x83.txt\""},
+        {"no Windows-1252 reading", kImage + kMark + FileSection("\xC5\x9A.txt") + FileSection("\xC5\x8A.txt"), ""},
+        {"read as Windows-1252 without the mark", kImage + FileSection("\xC5\x9A.txt") + FileSection("\xC5\x8A.txt"),
+         "the same file as"},
+        {"settings text", kImage + kMark + Info(SettingsText(Settings("T")) .substr(0, 3) + "Caf\xE9\r\n"),
+         "section 2 \"INFO.PAK\": line 2 is not UTF-8: \\xE9 begins a 3-byte sequence that is cut short"},
+        {"shortcut text", kImage + kMark + Shortcuts("<root>\\a.txt\r\nDesktop\r\n\r\nCaf\xE9\r\n") + FileSection("a.txt"),
+         "section 2 \"SHORTCUT.PAK\": line 4 is not UTF-8"},
+        {"package password", kImage + kMark + Passwords(PasswordText("p\xE4ss", {})),
+         "section 2 \"PASSWORD.PAK\": the package password is not UTF-8, so no typed password matches it"},
+        {"file password", kImage + kMark + Passwords(PasswordText("", {{"<root>\\a.txt", "\xE4"}})) + FileSection("a.txt"),
+         "the password of \"<root>\\a.txt\" is not UTF-8"},
+        {"control member name", kImage + kMark + Section("INFO.PAK", Archive("inf\xF6.txt", SettingsText(Settings("T")))),
+         "member name \"inf\\xF6.txt\" is not UTF-8"},
+        {"plain package, same texts", kImage + Info(SettingsText(Settings("Caf\xE9"))) +
+                                          Shortcuts("<root>\\a.txt\r\nDesktop\r\n\r\nCaf\xE9\r\n") +
+                                          Passwords(PasswordText("p\xE4ss", {})) + FileSection("caf\xE9.txt") +
+                                          FileSection("a.txt"), ""},
+    };
+    for (const auto& c : cases) {
+        const std::vector<std::string> problems = VerifyPackage(c.package);
+        if (*c.expected == '\0') {
+            EXPECT_TRUE(problems.empty()) << c.what << ": " << (problems.empty() ? "" : problems[0]);
+            continue;
+        }
+        bool found = false;
+        for (const std::string& problem : problems) found = found || problem.find(c.expected) != std::string::npos;
+        EXPECT_TRUE(found) << c.what << ": " << (problems.empty() ? "no problem" : problems[0]);
+    }
+}
