@@ -8,8 +8,10 @@
 #include "payload/Relaunch.h"
 #include "platform/Exceptions.h"
 #include "platform/Os.h"
+#include "platform/TextEncoding.h"
 #include "platform/ui/Application.h"
 #include "window/Main.h"
+#include "window/PackageEncoding.h"
 
 using ui::Application;
 
@@ -24,7 +26,7 @@ std::string MessageOf(const std::exception& error) {
 // names mean what they meant where the program was started. False: a bad command line,
 // already reported.
 bool ReadSwitches(TUnattended& unattended) {
-    const std::string line = GetCommandLineA();
+    const std::string line = text::Narrow(GetCommandLineW());
     try {
         const bool relay = UpperCaseAscii(FilePart(Application.ExeName())) == "TEMP0A0.EXE";
         unattended.Switches = ParseCommandLine(line, relay);
@@ -51,6 +53,8 @@ bool ReadSwitches(TUnattended& unattended) {
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     Application.Initialize();
     Application.SetTitle("Trovesmith");
+    // Before the switches: their names are read in the package's encoding.
+    ChooseTextEncoding();
     TUnattended& unattended = Unattended();
     if (!ReadSwitches(unattended)) return static_cast<int>(TExitCode::BadCommandLine);
     if (unattended.Switches.ShowHelp) {

@@ -1,5 +1,6 @@
 #include "extraction/ExtractionRun.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "archive/Archive.h"
@@ -9,8 +10,33 @@
 #include "extraction/SectionStream.h"
 #include "paths/Dirs.h"
 #include "platform/Os.h"
+#include "platform/TextEncoding.h"
 
 namespace {
+
+// Characters the system counts for the text: UTF-16 code units of UTF-8 (one a sequence, two
+// past the first 65,536 code points), bytes of ANSI text (exact for a single-byte code page;
+// a double-byte code page's names count high, as every name of a plain package always did).
+size_t SystemLength(std::string_view text) {
+    if (text::CurrentEncoding() != text::Encoding::Utf8) return text.size();
+    size_t units = 0;
+    for (char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte & 0xC0) != 0x80) ++units;
+        if (byte >= 0xF0) ++units;
+    }
+    return units;
+}
+
+bool FitsTheSystem(const std::string& path) {
+    if (SystemLength(path) > kLongestPath) return false;
+    for (size_t start = 0; start <= path.size();) {
+        const size_t end = std::min(path.find('\\', start), path.size());
+        if (SystemLength(std::string_view(path).substr(start, end - start)) > kLongestName) return false;
+        start = end + 1;
+    }
+    return true;
+}
 
 // A shortcut list holds a few lines a link; a member far larger than that is not one.
 constexpr int32_t kLongestShortcutList = 1 << 20;
@@ -171,7 +197,7 @@ void TExtractionRun::WriteSection(const std::string& name) {
         return;
     }
     const std::string path = MapRoot(name, destFolder_);
-    if (path.size() > kLongestPath) throw EFileNotWritten(reason::kPathTooLong);
+    if (!FitsTheSystem(path)) throw EFileNotWritten(reason::kPathTooLong);
     MakeFolders(FolderPart(path));
     if (os::DirectoryExists(path)) throw EFileNotWritten(reason::kFolderInTheWay);
     if (os::FileExists(path) && !package_.ExtractToTemp && !SettleClash(path, members[member])) return;
@@ -242,7 +268,7 @@ std::string TExtractionRun::ShortcutListText() {
 bool TExtractionRun::IsNotWritten(const std::string& target) const {
     const std::string path = MapRoot(target, destFolder_);
     for (const TNotWritten& file : notWritten_)
-        if (SameText(MapRoot(file.File, destFolder_), path)) return true;
+        if (os::SameFileName(MapRoot(file.File, destFolder_), path)) return true;
     return false;
 }
 

@@ -22,8 +22,11 @@
 #include "platform/StringList.h"
 #include "window/ExitCode.h"
 
-// Longest full path the system's file calls take (their buffer holds one more, the final zero).
-constexpr size_t kLongestPath = 259;
+// Longest full path the system takes, in its long form (\\?\UNC\ in front and the final zero
+// included), and longest name of one file or folder; counted in the system's UTF-16
+// characters. A path past either is not written: the path is too long.
+constexpr size_t kLongestPath = 32767 - 9;
+constexpr size_t kLongestName = 255;
 // How often the progress repaints and waiting window messages are let through during a file.
 constexpr uint32_t kRepaintIntervalMs = 100;
 

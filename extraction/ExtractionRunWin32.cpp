@@ -17,6 +17,7 @@
 #include "extraction/UnattendedHost.h"
 #include "payload/ExeMod.h"
 #include "platform/Os.h"
+#include "platform/TextEncoding.h"
 #include "platform/ui/Application.h"
 #include "window/Main.h"
 #include "window/TempFiles.h"
@@ -126,10 +127,10 @@ public:
         CreateShortcut(record.Target, record.Location, record.Group, record.LinkName, destFolder, form_.FastShellLink);
     }
     void Open(const std::string& path) override {
-        ShellExecuteA(form_.Handle(), "open", path.c_str(), "", "", SW_SHOWNORMAL);
+        ShellExecuteW(form_.Handle(), L"open", text::Widen(path).c_str(), L"", L"", SW_SHOWNORMAL);
     }
     void Run(const std::string& command) override {
-        ShellExecuteA(form_.Handle(), "open", command.c_str(), "", "", SW_SHOWNORMAL);
+        ShellExecuteW(form_.Handle(), L"open", text::Widen(command).c_str(), L"", L"", SW_SHOWNORMAL);
     }
     void Close() override { form_.Close(); }
 

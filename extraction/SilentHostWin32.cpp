@@ -9,6 +9,7 @@
 #include "extraction/UnattendedHost.h"
 #include "payload/ExeMod.h"
 #include "platform/Os.h"
+#include "platform/TextEncoding.h"
 #include "platform/ui/Application.h"
 #include "window/Main.h"
 
@@ -45,10 +46,10 @@ public:
     }
     // What the package opens or runs is the package's own window, meant to be seen.
     void Open(const std::string& path) override {
-        ShellExecuteA(nullptr, "open", path.c_str(), "", "", SW_SHOWNORMAL);
+        ShellExecuteW(nullptr, L"open", text::Widen(path).c_str(), L"", L"", SW_SHOWNORMAL);
     }
     void Run(const std::string& command) override {
-        ShellExecuteA(nullptr, "open", command.c_str(), "", "", SW_SHOWNORMAL);
+        ShellExecuteW(nullptr, L"open", text::Widen(command).c_str(), L"", L"", SW_SHOWNORMAL);
     }
     void Close() override {}
 

@@ -278,7 +278,7 @@ const TSectionImage& LoadedImage() {
 
 std::string_view ImageBuffer() { return Image().Bytes(); }
 
-void LoadOwnImage() { Image().Assign(os::MappedFile::OpenRead(os::ExeName())); }
+void LoadOwnImage() { Image().Assign(os::MappedFile::OpenRunningProgram()); }
 
 void UseImage(std::string bytes) { Image().Assign(std::move(bytes)); }
 

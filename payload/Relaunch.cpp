@@ -34,7 +34,7 @@ void Relocate(TRelaunchHost& host, const std::string& exe) {
     const std::string folder = std::string(1, drive) + ":\\" + name;
     const std::string copy = folder + "\\" + name;
     // The copy itself unable to lose its read-only bit would start itself without end.
-    if (SameText(copy, exe)) return;
+    if (os::SameFileName(copy, exe)) return;
     if (!host.FileExists(copy)) {
         host.MakeDirectory(folder);
         host.SaveImageToFile(copy);

@@ -9,6 +9,7 @@
 #include "payload/ExeMod.h"
 #include "payload/Relaunch.h"
 #include "platform/Os.h"
+#include "platform/TextEncoding.h"
 #include "platform/ui/Application.h"
 
 using ui::Application;
@@ -18,7 +19,7 @@ namespace {
 class TProgramHost final : public TRelaunchHost {
 public:
     std::string ExeName() override { return Application.ExeName(); }
-    std::string FirstParameter() override { return CommandLineParameter(GetCommandLineA(), 1); }
+    std::string FirstParameter() override { return CommandLineParameter(text::Narrow(GetCommandLineW()), 1); }
     uint8_t HeaderByte(int32_t n) override { return ::HeaderByte(n); }
     char WindowsDriveLetter() override {
         std::string folder = os::WindowsDirectory();
@@ -49,15 +50,17 @@ public:
         std::string all = parameters;
         if (!switches.empty()) all += (all.empty() ? "" : " ") + switches;
         if (parameters.empty() && unattended.Any()) RunAndEndWith(file, all);
-        ShellExecuteA(nullptr, "open", file.c_str(), all.empty() ? nullptr : all.c_str(), nullptr, SW_SHOW);
+        const std::wstring wideAll = text::Widen(all);
+        ShellExecuteW(nullptr, L"open", text::Widen(file).c_str(), all.empty() ? nullptr : wideAll.c_str(), nullptr,
+                      SW_SHOW);
     }
     // Returns only when the copy cannot be started; the program then goes on as without switches.
     static void RunAndEndWith(const std::string& file, const std::string& parameters) {
-        std::string commandLine = "\"" + file + "\" " + parameters;
-        STARTUPINFOA startup{};
+        std::wstring commandLine = text::Widen("\"" + file + "\" " + parameters);
+        STARTUPINFOW startup{};
         startup.cb = sizeof startup;
         PROCESS_INFORMATION process{};
-        if (!CreateProcessA(file.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+        if (!CreateProcessW(text::Widen(file).c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
                             &process))
             return;
         CloseHandle(process.hThread);

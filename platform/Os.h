@@ -68,11 +68,15 @@ public:
     // Raises EFOpenError naming the file when it cannot be opened, EReadError when it cannot be
     // mapped. An empty file gives an empty view.
     static MappedFile OpenRead(const std::string& path);
+    // The running program's own file, opened by the name the system holds for it: the program
+    // reads its file before it knows the encoding its names are in.
+    static MappedFile OpenRunningProgram();
 
     std::string_view View() const noexcept { return {data_, size_}; }
     void Close() noexcept;
 
 private:
+    static MappedFile Map(File file, const std::string& path);
     const char* data_ = nullptr;
     size_t size_ = 0;
 };
@@ -106,6 +110,9 @@ std::string ErrorText(uint32_t code);  // the system's text for an error code
 std::string ExeName();       // full path of the running program's file
 uint8_t HeaderByte(int n);   // byte n (1-based) of the running module as mapped in memory
 std::string WindowsDirectory();  // empty when unknown
+// True when the file system takes the two names for one: letter case ignored as the system
+// does it (ordinal, one character at a time, beyond ASCII: é and É, Ж and ж, but not ß and SS).
+bool SameFileName(const std::string& a, const std::string& b);
 uint32_t TickCount();
 void Relinquish();       // give up the rest of the time slice (a zero-length sleep)
 

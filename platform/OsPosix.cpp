@@ -14,8 +14,12 @@
 #include <sys/statvfs.h>
 #include <sys/time.h>
 #include <unistd.h>
+#include <wctype.h>
+#include <locale.h>
 
 #include "platform/Exceptions.h"
+#include "platform/StringList.h"
+#include "platform/TextEncoding.h"
 
 namespace os {
 
@@ -163,6 +167,8 @@ MappedFile MappedFile::OpenRead(const std::string& path) {
     return mapped;
 }
 
+MappedFile MappedFile::OpenRunningProgram() { return OpenRead(ExeName()); }
+
 void MappedFile::Close() noexcept {
     if (data_) munmap(const_cast<char*>(data_), size_);
     data_ = nullptr;
@@ -299,6 +305,42 @@ uint8_t HeaderByte(int n) {
 }
 
 std::string WindowsDirectory() { return std::string(); }
+
+namespace {
+
+// The code points of UTF-8 text; false for bytes that are not UTF-8.
+bool CodePoints(const std::string& text, std::wstring& out) {
+    for (size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        const int extra = lead < 0x80 ? 0 : (lead & 0xE0) == 0xC0 ? 1 : (lead & 0xF0) == 0xE0 ? 2 : (lead & 0xF8) == 0xF0 ? 3 : -1;
+        if (extra < 0 || i + static_cast<size_t>(extra) >= text.size()) return false;
+        uint32_t c = extra == 0 ? lead : lead & (0x3F >> extra);
+        for (int k = 1; k <= extra; ++k) {
+            const auto next = static_cast<unsigned char>(text[i + static_cast<size_t>(k)]);
+            if ((next & 0xC0) != 0x80) return false;
+            c = (c << 6) | (next & 0x3F);
+        }
+        out.push_back(static_cast<wchar_t>(c));
+        i += static_cast<size_t>(extra) + 1;
+    }
+    return true;
+}
+
+}  // namespace
+
+// The stand-in for the system's ordinal comparison: UTF-8 names fold each character to its
+// simple upper case (the C library's Unicode tables); ANSI names, which have no code page
+// here, fold ASCII only.
+bool SameFileName(const std::string& a, const std::string& b) {
+    static const locale_t unicode = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+    std::wstring wa, wb;
+    if (text::CurrentEncoding() != text::Encoding::Utf8 || !unicode || !CodePoints(a, wa) || !CodePoints(b, wb))
+        return SameText(a, b);
+    if (wa.size() != wb.size()) return false;
+    for (size_t i = 0; i < wa.size(); ++i)
+        if (towupper_l(static_cast<wint_t>(wa[i]), unicode) != towupper_l(static_cast<wint_t>(wb[i]), unicode)) return false;
+    return true;
+}
 
 uint32_t TickCount() {
     struct timespec ts;

@@ -1,4 +1,7 @@
-// Win32 implementation of the operating-system layer, for the product.
+// Win32 implementation of the operating-system layer, for the product. Every name crosses to
+// the system through the wide (UTF-16) calls, converted from and to the program's encoding
+// (TextEncoding.h): a plain package's ANSI names reach the disk as they always did, a UTF-8
+// package's any name the system allows.
 #include "platform/Os.h"
 
 #include <windows.h>
@@ -6,6 +9,7 @@
 #include <algorithm>
 
 #include "platform/Exceptions.h"
+#include "platform/TextEncoding.h"
 
 namespace os {
 
@@ -31,9 +35,65 @@ std::string Failure(const char* verb, const std::string& path) {
     return std::string("Cannot ") + verb + " file \"" + path + "\". " + ErrorText(code);
 }
 
+// Below this many characters every call takes a path as it stands (a folder's limit is the
+// file limit less room for an 8.3 name).
+constexpr size_t kClassicFolderLimit = MAX_PATH - 12;
+
+bool IsFullDrivePath(const std::wstring& path) {
+    return path.size() >= 3 && path[1] == L':' && path[2] == L'\\';
+}
+bool IsNetworkPath(const std::wstring& path) {
+    return path.size() > 2 && path[0] == L'\\' && path[1] == L'\\' && path[2] != L'?' && path[2] != L'.';
+}
+
+// The name as the system's calls take it. A full path past the classic limit goes in the
+// \\?\ form (\\?\UNC\ for a network path), which the system takes up to 32,767 characters
+// whatever the machine's long-path setting; that form skips the system's clean-up, so the
+// path is made full and clean first. Shorter and relative paths go as they are.
+std::wstring LongForm(std::wstring wide) {
+    if (wide.size() < kClassicFolderLimit || !(IsFullDrivePath(wide) || IsNetworkPath(wide))) return wide;
+    const DWORD needed = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+    if (needed == 0) return wide;
+    std::wstring full(needed, L'\0');
+    const DWORD n = GetFullPathNameW(wide.c_str(), needed, full.data(), nullptr);
+    if (n == 0 || n >= needed) return wide;
+    full.resize(n);
+    if (IsNetworkPath(full)) return L"\\\\?\\UNC\\" + full.substr(2);
+    return IsFullDrivePath(full) ? L"\\\\?\\" + full : full;
+}
+
+std::wstring SystemName(const std::string& path) { return LongForm(text::Widen(path)); }
+
+// A system call's text in a buffer that grows until it fits; `call` returns the length as the
+// system's calls of this kind do (the size needed when the buffer is too small, 0 on failure).
+template <class Call>
+std::string SystemText(Call call) {
+    std::wstring buffer(MAX_PATH + 1, L'\0');
+    for (int tries = 0; tries < 4; ++tries) {
+        const DWORD n = call(buffer.data(), static_cast<DWORD>(buffer.size()));
+        if (n == 0) return std::string();
+        if (n < buffer.size()) return text::Narrow(std::wstring_view(buffer.data(), n));
+        buffer.assign(static_cast<size_t>(n) + 1, L'\0');
+    }
+    return std::string();
+}
+
 intptr_t OpenHandle(const std::string& path, DWORD access, DWORD share, DWORD disposition) {
-    HANDLE h = CreateFileA(path.c_str(), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE h = CreateFileW(SystemName(path).c_str(), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL,
+                           nullptr);
     return h == INVALID_HANDLE_VALUE ? -1 : reinterpret_cast<intptr_t>(h);
+}
+
+// The system's module name grows past MAX_PATH only by truncation: a full buffer means retry.
+std::wstring ModuleFileName() {
+    std::wstring buffer(MAX_PATH + 1, L'\0');
+    for (int tries = 0; tries < 4; ++tries) {
+        const DWORD n = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+        if (n == 0) return std::wstring();
+        if (n < buffer.size()) return buffer.substr(0, n);
+        buffer.assign(buffer.size() * 8, L'\0');
+    }
+    return std::wstring();
 }
 
 }  // namespace
@@ -133,13 +193,27 @@ MappedFile& MappedFile::operator=(MappedFile&& other) noexcept {
 }
 
 MappedFile MappedFile::OpenRead(const std::string& path) {
-    File file = File::OpenRead(path, Share::DenyNone);
+    return Map(File::OpenRead(path, Share::DenyNone), path);
+}
+
+MappedFile MappedFile::OpenRunningProgram() {
+    const std::wstring name = ModuleFileName();
+    HANDLE h = CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        const DWORD code = GetLastError();
+        throw EFOpenError("Cannot open file \"" + text::Narrow(name) + "\". " + ErrorText(code));
+    }
+    return Map(File(reinterpret_cast<intptr_t>(h)), text::Narrow(name));
+}
+
+MappedFile MappedFile::Map(File file, const std::string& path) {
     const int64_t size = file.Size();
     if (size < 0 || static_cast<uint64_t>(size) > SIZE_MAX) throw EReadError("Stream read error");
     MappedFile mapped;
     if (size == 0) return mapped;  // the system maps no empty file
     // The view keeps the mapping and the file open; both handles can go at once.
-    HANDLE mapping = CreateFileMappingA(H(file.handle_), nullptr, PAGE_READONLY, 0, 0, nullptr);
+    HANDLE mapping = CreateFileMappingW(H(file.handle_), nullptr, PAGE_READONLY, 0, 0, nullptr);
     if (!mapping) throw EReadError("Cannot map file \"" + path + "\". " + ErrorText(GetLastError()));
     void* view = MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0);
     const DWORD error = GetLastError();
@@ -156,30 +230,32 @@ void MappedFile::Close() noexcept {
     size_ = 0;
 }
 
-bool RemoveFile(const std::string& path) { return DeleteFileA(path.c_str()) != 0; }
-bool RenameFile(const std::string& from, const std::string& to) { return MoveFileA(from.c_str(), to.c_str()) != 0; }
+bool RemoveFile(const std::string& path) { return DeleteFileW(SystemName(path).c_str()) != 0; }
+bool RenameFile(const std::string& from, const std::string& to) {
+    return MoveFileExW(SystemName(from).c_str(), SystemName(to).c_str(), 0) != 0;
+}
 bool MoveReplacing(const std::string& from, const std::string& to) {
-    return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+    return MoveFileExW(SystemName(from).c_str(), SystemName(to).c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
 }
 
 bool FileExists(const std::string& path) {
-    DWORD a = GetFileAttributesA(path.c_str());
+    DWORD a = GetAttributes(path);
     return !path.empty() && a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
 bool DirectoryExists(const std::string& path) {
-    DWORD a = GetFileAttributesA(path.c_str());
+    DWORD a = GetAttributes(path);
     return !path.empty() && a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
-uint32_t GetAttributes(const std::string& path) { return GetFileAttributesA(path.c_str()); }
+uint32_t GetAttributes(const std::string& path) { return GetFileAttributesW(SystemName(path).c_str()); }
 bool SetAttributes(const std::string& path, uint32_t attributes) {
-    return SetFileAttributesA(path.c_str(), attributes) != 0;
+    return SetFileAttributesW(SystemName(path).c_str(), attributes) != 0;
 }
 
 bool GetLastWriteTimeDos(const std::string& path, uint32_t& dosDateTime) {
     WIN32_FILE_ATTRIBUTE_DATA data;
-    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return false;
+    if (!GetFileAttributesExW(SystemName(path).c_str(), GetFileExInfoStandard, &data)) return false;
     FILETIME local;
     WORD date, time;
     if (!FileTimeToLocalFileTime(&data.ftLastWriteTime, &local) || !FileTimeToDosDateTime(&local, &date, &time))
@@ -188,85 +264,114 @@ bool GetLastWriteTimeDos(const std::string& path, uint32_t& dosDateTime) {
     return true;
 }
 
-bool MakeDirectory(const std::string& path) { return CreateDirectoryA(path.c_str(), nullptr) != 0; }
+bool MakeDirectory(const std::string& path) { return CreateDirectoryW(SystemName(path).c_str(), nullptr) != 0; }
 std::vector<DirEntry> ListDirectory(const std::string& path) {
     std::vector<DirEntry> entries;
-    WIN32_FIND_DATAA data;
+    WIN32_FIND_DATAW data;
     std::string pattern = path;
     if (!pattern.empty() && pattern.back() != '\\' && pattern.back() != ':') pattern += '\\';
-    HANDLE find = FindFirstFileA((pattern + "*").c_str(), &data);
+    HANDLE find = FindFirstFileW(SystemName(pattern + "*").c_str(), &data);
     if (find == INVALID_HANDLE_VALUE) return entries;
     do {
-        std::string name = data.cFileName;
+        std::string name = text::Narrow(data.cFileName);
         if (name == "." || name == "..") continue;
         entries.push_back({name, (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0});
-    } while (FindNextFileA(find, &data));
+    } while (FindNextFileW(find, &data));
     FindClose(find);
     std::sort(entries.begin(), entries.end(), [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
     return entries;
 }
 
-bool SetCurrentDir(const std::string& path) { return SetCurrentDirectoryA(path.c_str()) != 0; }
+// The current folder is never given in the \\?\ form: relative names would then skip the
+// system's clean-up. Past the classic limit the system refuses it, which callers learn.
+bool SetCurrentDir(const std::string& path) { return SetCurrentDirectoryW(text::Widen(path).c_str()) != 0; }
 
 std::string CurrentDir() {
-    char buffer[MAX_PATH + 1];
-    DWORD n = GetCurrentDirectoryA(sizeof buffer, buffer);
-    return (n > 0 && n < sizeof buffer) ? std::string(buffer, n) : std::string();
+    return SystemText([](wchar_t* buffer, DWORD size) { return GetCurrentDirectoryW(size, buffer); });
 }
 
 int64_t FreeBytes(int drive) {
     ULARGE_INTEGER available;
     BOOL ok;
     if (drive <= 0) {
-        ok = GetDiskFreeSpaceExA(nullptr, &available, nullptr, nullptr);
+        ok = GetDiskFreeSpaceExW(nullptr, &available, nullptr, nullptr);
     } else {
-        char root[4] = {static_cast<char>('A' + drive - 1), ':', '\\', 0};
-        ok = GetDiskFreeSpaceExA(root, &available, nullptr, nullptr);
+        wchar_t root[4] = {static_cast<wchar_t>(L'A' + drive - 1), L':', L'\\', 0};
+        ok = GetDiskFreeSpaceExW(root, &available, nullptr, nullptr);
     }
     return ok ? static_cast<int64_t>(available.QuadPart) : -1;
 }
 
 std::string TempPath() {
-    char buffer[MAX_PATH + 1];
-    DWORD n = GetTempPathA(sizeof buffer, buffer);
-    return (n > 0 && n < sizeof buffer) ? std::string(buffer, n) : std::string();
+    return SystemText([](wchar_t* buffer, DWORD size) { return GetTempPathW(size, buffer); });
 }
 
+namespace {
+
+// The system's naming for a folder too long for its call: the prefix's first three characters,
+// a hexadecimal number from 1 to FFFF and ".tmp", made new (never over a file that is there).
+std::string MakeTempFileInLongFolder(std::wstring folder, const std::wstring& prefix) {
+    if (folder.back() != L'\\') folder += L'\\';
+    folder += prefix.substr(0, 3);
+    const DWORD start = GetTickCount();
+    for (DWORD i = 0; i < 0x10000; ++i) {
+        DWORD unique = (start + i) & 0xFFFF;
+        if (unique == 0) continue;
+        std::wstring hex;
+        for (; unique; unique >>= 4) hex.insert(hex.begin(), L"0123456789ABCDEF"[unique & 15]);
+        const std::wstring name = folder + hex + L".tmp";
+        HANDLE h = CreateFileW(LongForm(name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                               nullptr);
+        if (h != INVALID_HANDLE_VALUE) {
+            CloseHandle(h);
+            return text::Narrow(name);
+        }
+        if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS) break;
+    }
+    return std::string();
+}
+
+}  // namespace
+
 std::string MakeTempFile(const std::string& folder, const std::string& prefix) {
-    char buffer[MAX_PATH + 1];
-    if (GetTempFileNameA(folder.c_str(), prefix.c_str(), 0, buffer) == 0) return std::string();
-    return buffer;
+    // The system's call writes up to MAX_PATH characters and is made for folders that leave
+    // room for its name (Wine 8 writes past the buffer for a longer one).
+    const std::wstring wideFolder = text::Widen(folder);
+    if (wideFolder.size() > MAX_PATH - 14) return MakeTempFileInLongFolder(wideFolder, text::Widen(prefix));
+    wchar_t buffer[MAX_PATH + 1];
+    if (GetTempFileNameW(wideFolder.c_str(), text::Widen(prefix).c_str(), 0, buffer) == 0) return std::string();
+    return text::Narrow(buffer);
 }
 
 uint32_t LastError() { return GetLastError(); }
 
 std::string ErrorText(uint32_t code) {
-    char* text = nullptr;
-    DWORD n = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                             nullptr, code, 0, reinterpret_cast<char*>(&text), 0, nullptr);
-    std::string result = n ? std::string(text, n) : std::string();
-    if (text) LocalFree(text);
+    wchar_t* wide = nullptr;
+    DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                             nullptr, code, 0, reinterpret_cast<wchar_t*>(&wide), 0, nullptr);
+    std::string result = n ? text::Narrow(std::wstring_view(wide, n)) : std::string();
+    if (wide) LocalFree(wide);
     while (!result.empty() && (static_cast<unsigned char>(result.back()) <= ' ' || result.back() == '.'))
         result.pop_back();
     return result;
 }
 
-std::string ExeName() {
-    char buffer[MAX_PATH + 1];
-    DWORD n = GetModuleFileNameA(nullptr, buffer, sizeof buffer);
-    return (n > 0 && n < sizeof buffer) ? std::string(buffer, n) : std::string();
-}
+std::string ExeName() { return text::Narrow(ModuleFileName()); }
 
 uint8_t HeaderByte(int n) {
     if (n < 1) return 0;
-    const auto* base = reinterpret_cast<const uint8_t*>(GetModuleHandleA(nullptr));
+    const auto* base = reinterpret_cast<const uint8_t*>(GetModuleHandleW(nullptr));
     return base[n - 1];
 }
 
 std::string WindowsDirectory() {
-    char buffer[256];
-    UINT n = GetWindowsDirectoryA(buffer, sizeof buffer);
-    return (n > 0 && n < sizeof buffer) ? std::string(buffer, n) : std::string();
+    return SystemText([](wchar_t* buffer, DWORD size) { return GetWindowsDirectoryW(buffer, size); });
+}
+
+bool SameFileName(const std::string& a, const std::string& b) {
+    const std::wstring wa = text::Widen(a), wb = text::Widen(b);
+    return CompareStringOrdinal(wa.data(), static_cast<int>(wa.size()), wb.data(), static_cast<int>(wb.size()),
+                                TRUE) == CSTR_EQUAL;
 }
 
 uint32_t TickCount() { return GetTickCount(); }

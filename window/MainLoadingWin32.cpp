@@ -8,7 +8,9 @@
 #include "package/ControlMember.h"
 #include "window/Main.h"
 #include "package/PasswordFile.h"
+#include "window/PackageEncoding.h"
 #include "window/TempFiles.h"
+#include "platform/TextEncoding.h"
 
 using ui::Application;
 
@@ -48,7 +50,21 @@ void TMainForm::FormCreate() {
         Application.Terminate();
     }
 
-    for (int32_t n = 1, count = SectionCount(); n <= count; ++n) SectionNames->Add(SectionName(n));
+    // The encoding comes before any name or text of the package reaches the system. The mark
+    // is no file of the package: it leaves the list the run walks.
+    std::vector<std::string> names;
+    const package::TTextEncodingMark mark = OwnTextEncodingMark(names);
+    if (mark == package::TTextEncodingMark::Damaged) {
+        RefuseExtraction();
+        Notify(std::string("This package is damaged: its ") + package::kTextEncodingSection +
+                   " section cannot be read. Nothing can be extracted from it.",
+               MB_OK | MB_ICONERROR);
+        Application.Terminate();
+        return;
+    }
+    text::SetEncoding(mark == package::TTextEncodingMark::Utf8 ? text::Encoding::Utf8 : text::Encoding::Ansi);
+    for (const std::string& name : names)
+        if (name != package::kTextEncodingSection) SectionNames->Add(name);
     std::string section;  // the one being loaded, for the message when it fails
     try {
         LoadControlSections(section);

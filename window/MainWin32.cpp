@@ -5,6 +5,7 @@
 
 #include "platform/picture/JpegBitmap.h"
 #include "platform/Os.h"
+#include "platform/TextEncoding.h"
 #include "platform/ui/Application.h"
 #include "platform/webview/HtmlView.h"
 #include "window/SalesLink.h"
@@ -14,7 +15,7 @@ using ui::Application;
 namespace {
 
 void ShellOpen(HWND owner, const std::string& target) {
-    ShellExecuteA(owner, "open", target.c_str(), "", "", SW_SHOWNORMAL);
+    ShellExecuteW(owner, L"open", text::Widen(target).c_str(), L"", L"", SW_SHOWNORMAL);
 }
 
 }  // namespace

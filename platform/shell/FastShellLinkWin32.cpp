@@ -9,6 +9,7 @@
 
 #include "platform/Exceptions.h"
 #include "platform/Os.h"
+#include "platform/TextEncoding.h"
 
 namespace {
 
@@ -77,28 +78,19 @@ int ShowCommandOf(TRunAs runAs) {
     return SW_SHOWNORMAL;
 }
 
-std::wstring Wide(const std::string& text) {
-    int length = MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, nullptr, 0);
-    if (length <= 0) return {};
-    std::wstring wide(static_cast<size_t>(length), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, wide.data(), length);
-    wide.resize(static_cast<size_t>(length - 1));
-    return wide;
-}
-
 }  // namespace
 
 std::string TFastShellLink::ShellFolderPath(TShellFolder folder, bool create) {
-    char path[MAX_PATH] = {};
+    wchar_t path[MAX_PATH] = {};
     const int csidl = CsidlOf(folder) | (create ? CSIDL_FLAG_CREATE : 0);
-    if (SHGetFolderPathA(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, path) != S_OK) return {};
-    return path;
+    if (SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, path) != S_OK) return {};
+    return text::Narrow(path);
 }
 
 void TFastShellLink::CreateLink() {
     ComApartment apartment;
-    ComRef<IShellLinkA> link;
-    HRESULT result = CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
+    ComRef<IShellLinkW> link;
+    HRESULT result = CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
                                       link.Receive());
     if (FAILED(result)) RaiseOleError(result);
     ComRef<IPersistFile> file;
@@ -106,9 +98,9 @@ void TFastShellLink::CreateLink() {
     if (FAILED(result)) RaiseOleError(result);
 
     // A target that does not exist yet is still recorded (the call then says S_FALSE).
-    link->SetPath(LinkTarget.c_str());
-    link->SetWorkingDirectory(WorkingDirectory.c_str());
-    link->SetArguments(ParamString.c_str());
+    link->SetPath(text::Widen(LinkTarget).c_str());
+    link->SetWorkingDirectory(text::Widen(WorkingDirectory).c_str());
+    link->SetArguments(text::Widen(ParamString).c_str());
     // Saved as 0 unless set, which some shells read as "hidden".
     link->SetShowCmd(ShowCommandOf(RunAs));
 
@@ -118,7 +110,7 @@ void TFastShellLink::CreateLink() {
     const std::string folder = LinkFolder(shellFolder, CreateIn.Subfolder);
     if (CreateIn.CreatePath) {
         const std::string withoutBackslash = folder.substr(0, folder.size() - 1);
-        SHCreateDirectoryExA(nullptr, withoutBackslash.c_str(), nullptr);
+        SHCreateDirectoryExW(nullptr, text::Widen(withoutBackslash).c_str(), nullptr);
     }
-    file->Save(Wide(folder + LinkName + ".lnk").c_str(), TRUE);
+    file->Save(text::Widen(folder + LinkName + ".lnk").c_str(), TRUE);
 }

@@ -588,11 +588,11 @@ TS_SCENARIO(files_not_written) {
              return true;
          },
          [](PackageMaker& m) {
-             m.File({"what?\\x.txt", "x"}).File({std::string(250, 'p') + "\\long.txt", "long"}).File({"z.txt", "z"});
+             m.File({"what?\\x.txt", "x"}).File({std::string(256, 'p') + "\\long.txt", "long"}).File({"z.txt", "z"});
          },
          nullptr,
          {{"<root>\\what?\\x.txt", "its folder cannot be made"},
-          {"<root>\\" + std::string(250, 'p') + "\\long.txt", "the path is too long"}},
+          {"<root>\\" + std::string(256, 'p') + "\\long.txt", "the path is too long"}},
          {{"z.txt", "z"}}, 3},
         {"a shortcut list named like a file beside the package", "nw-list",
          [](const std::string& dest) {

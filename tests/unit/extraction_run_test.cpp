@@ -282,7 +282,7 @@ TEST_F(ExtractionRunTest, FilesNotWrittenAreReportedWithTheirReason) {
         {"a member named unlike its section", {}, "<root>\\member.txt", Archive("..\\escape.txt", "x"),
          reason::kLeadsOutside},
         {"a section without the placeholder", {}, "escape.txt", Archive("escape.txt", "x"), reason::kLeadsOutside},
-        {"a path past the system's limit", {}, "<root>\\" + std::string(250, 'p') + "\\long.txt",
+        {"a folder name past the system's limit", {}, "<root>\\" + std::string(256, 'p') + "\\long.txt",
          Archive("long.txt", "x"), reason::kPathTooLong},
     };
     for (const Case& c : cases) {
