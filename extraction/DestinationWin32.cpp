@@ -12,7 +12,7 @@ TDestinationForm::TDestinationForm(ui::TForm* owner) : ui::TForm(DestinationForm
     RECT area;
     GetClientRect(host.Handle(), &area);
     destination_ = std::make_unique<TShellTree>(host.Handle(), kTreeId, 0, 0, area.right, area.bottom);
-    SendMessageA(destination_->Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(host.Font().Handle(Dpi())), FALSE);
+    SendMessageW(destination_->Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(host.Font().Handle(Dpi())), FALSE);
     host.OnResized = [this](int width, int height) { destination_->SetBounds(0, 0, width, height); };
     destination_->OnChange = [this] { UpdateOk(); };
     UpdateOk();

@@ -117,7 +117,7 @@ public:
         // After the Close button the application has been asked to end; a quit message still
         // waiting would take the box down before the user has seen it.
         MSG quit;
-        const bool quitWaiting = PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE) != FALSE;
+        const bool quitWaiting = PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE) != FALSE;
         Application.MessageBox(text, "Warning",
                                MB_OK | (icon == TMessageIcon::Error ? MB_ICONERROR : MB_ICONWARNING));
         if (quitWaiting) PostQuitMessage(static_cast<int>(quit.wParam));

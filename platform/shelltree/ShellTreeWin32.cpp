@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/Exceptions.h"
+#include "platform/TextEncoding.h"
 #include "platform/ui/Gdi.h"
 
 namespace {
@@ -61,7 +62,7 @@ struct Node {
 };
 
 struct Entry {
-    std::string name;
+    std::wstring name;  // only shown: it never needs the program's own encoding
     TPidl absolute;
     bool hasSubfolders;
 };
@@ -76,29 +77,29 @@ struct Icons {
 
 Icons IconsOf(const ITEMIDLIST* pidl) {
     Icons icons;
-    SHFILEINFOA info{};
+    SHFILEINFOW info{};
     const UINT common = SHGFI_PIDL | SHGFI_SYSICONINDEX | SHGFI_SMALLICON;
-    if (SHGetFileInfoA(reinterpret_cast<LPCSTR>(pidl), 0, &info, sizeof info, common | SHGFI_OVERLAYINDEX)) {
+    if (SHGetFileInfoW(reinterpret_cast<LPCWSTR>(pidl), 0, &info, sizeof info, common | SHGFI_OVERLAYINDEX)) {
         icons.normal = info.iIcon & 0x00FFFFFF;
         icons.overlay = (info.iIcon >> 24) & 0xFF;
     }
-    if (SHGetFileInfoA(reinterpret_cast<LPCSTR>(pidl), 0, &info, sizeof info, common | SHGFI_OPENICON))
+    if (SHGetFileInfoW(reinterpret_cast<LPCWSTR>(pidl), 0, &info, sizeof info, common | SHGFI_OPENICON))
         icons.open = info.iIcon;
     else
         icons.open = icons.normal;
     return icons;
 }
 
-std::string DisplayName(IShellFolder* folder, const ITEMIDLIST* child) {
+std::wstring DisplayName(IShellFolder* folder, const ITEMIDLIST* child) {
     STRRET name{};
-    char text[MAX_PATH] = "";
+    wchar_t text[MAX_PATH] = L"";
     if (SUCCEEDED(folder->GetDisplayNameOf(child, SHGDN_INFOLDER, &name)))
-        StrRetToBufA(&name, child, text, sizeof text);
+        StrRetToBufW(&name, child, text, MAX_PATH);
     return text;
 }
 
 bool NameBefore(const Entry& a, const Entry& b) {
-    return CompareStringA(LOCALE_USER_DEFAULT, NORM_IGNORECASE, a.name.c_str(), -1, b.name.c_str(), -1) ==
+    return CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, a.name.c_str(), -1, b.name.c_str(), -1) ==
            CSTR_LESS_THAN;
 }
 
@@ -113,24 +114,24 @@ struct TShellTree::Impl {
 
     static Node* NodeOf(LPARAM lParam) { return reinterpret_cast<Node*>(lParam); }
 
-    HTREEITEM Insert(HTREEITEM parent, const std::string& name, TPidl absolute, bool hasSubfolders) {
+    HTREEITEM Insert(HTREEITEM parent, std::wstring name, TPidl absolute, bool hasSubfolders) {
         Icons icons = IconsOf(absolute.get());
         nodes.push_back(std::make_unique<Node>());
         Node* node = nodes.back().get();
         node->absolute = std::move(absolute);
-        TVINSERTSTRUCTA insert{};
+        TVINSERTSTRUCTW insert{};
         insert.hParent = parent;
         insert.hInsertAfter = TVI_LAST;
-        TVITEMA& item = insert.item;
+        TVITEMW& item = insert.item;
         item.mask = TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_CHILDREN | TVIF_PARAM | TVIF_STATE;
-        item.pszText = const_cast<char*>(name.c_str());
+        item.pszText = name.data();
         item.iImage = icons.normal;
         item.iSelectedImage = icons.open;
         item.cChildren = hasSubfolders ? 1 : 0;
         item.lParam = reinterpret_cast<LPARAM>(node);
         item.state = INDEXTOOVERLAYMASK(icons.overlay);
         item.stateMask = TVIS_OVERLAYMASK;
-        return reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&insert)));
+        return reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&insert)));
     }
 
     // Inserts the subfolders of `node` below `item`, the first time it is opened. The shell
@@ -141,13 +142,13 @@ struct TShellTree::Impl {
         HCURSOR previous = SetCursor(LoadCursor(nullptr, IDC_WAIT));
         std::vector<Entry> entries = Subfolders(node->absolute.get(), owner);
         std::sort(entries.begin(), entries.end(), NameBefore);
-        for (Entry& entry : entries) Insert(item, entry.name, std::move(entry.absolute), entry.hasSubfolders);
+        for (Entry& entry : entries) Insert(item, std::move(entry.name), std::move(entry.absolute), entry.hasSubfolders);
         if (entries.empty()) {
-            TVITEMA change{};
+            TVITEMW change{};
             change.mask = TVIF_CHILDREN;
             change.hItem = item;
             change.cChildren = 0;
-            SendMessageA(tree, TVM_SETITEMA, 0, reinterpret_cast<LPARAM>(&change));
+            SendMessageW(tree, TVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&change));
         }
         SetCursor(previous);
     }
@@ -183,12 +184,12 @@ struct TShellTree::Impl {
 
     Node* Selected() const {
         if (!tree) return nullptr;
-        auto item = reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CARET, 0));
+        auto item = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_CARET, 0));
         if (!item) return nullptr;
-        TVITEMA query{};
+        TVITEMW query{};
         query.mask = TVIF_PARAM;
         query.hItem = item;
-        if (!SendMessageA(tree, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&query))) return nullptr;
+        if (!SendMessageW(tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&query))) return nullptr;
         return NodeOf(query.lParam);
     }
 };
@@ -204,32 +205,32 @@ TShellTree::TShellTree(HWND parent, int controlId, int left, int top, int width,
 
     CreateOwn(WS_EX_CONTROLPARENT, "", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, left, top, width, height, parent,
               reinterpret_cast<HMENU>(static_cast<INT_PTR>(controlId)), ui::TWindowClass{kClassName, 0});
-    impl_->tree = CreateWindowExA(WS_EX_CLIENTEDGE, WC_TREEVIEWA, "",
+    impl_->tree = CreateWindowExW(WS_EX_CLIENTEDGE, WC_TREEVIEWW, L"",
                                   WS_CHILD | WS_VISIBLE | WS_TABSTOP | TVS_HASBUTTONS | TVS_HASLINES |
                                       TVS_LINESATROOT | TVS_SHOWSELALWAYS | TVS_DISABLEDRAGDROP,
                                   0, 0, width, height, Handle(),
-                                  reinterpret_cast<HMENU>(static_cast<INT_PTR>(kTreeId)), GetModuleHandleA(nullptr),
+                                  reinterpret_cast<HMENU>(static_cast<INT_PTR>(kTreeId)), GetModuleHandleW(nullptr),
                                   nullptr);
     if (!impl_->tree) {
         DestroyHandle();
         throw Exception("The folder tree cannot be created.");
     }
 
-    SHFILEINFOA info{};
+    SHFILEINFOW info{};
     auto images = reinterpret_cast<HIMAGELIST>(
-        SHGetFileInfoA(reinterpret_cast<LPCSTR>(root), 0, &info, sizeof info, SHGFI_PIDL | SHGFI_SYSICONINDEX | SHGFI_SMALLICON));
+        SHGetFileInfoW(reinterpret_cast<LPCWSTR>(root), 0, &info, sizeof info, SHGFI_PIDL | SHGFI_SYSICONINDEX | SHGFI_SMALLICON));
     // The system's image list is shared by every program: the tree view never destroys it.
-    if (images) SendMessageA(impl_->tree, TVM_SETIMAGELIST, TVSIL_NORMAL, reinterpret_cast<LPARAM>(images));
+    if (images) SendMessageW(impl_->tree, TVM_SETIMAGELIST, TVSIL_NORMAL, reinterpret_cast<LPARAM>(images));
     ui::TClientDC screen(nullptr);
     int dpi = screen.Get() ? GetDeviceCaps(screen.Get(), LOGPIXELSY) : 96;
-    SendMessageA(impl_->tree, TVM_SETINDENT, MulDiv(kIndent, dpi, 96), 0);
+    SendMessageW(impl_->tree, TVM_SETINDENT, MulDiv(kIndent, dpi, 96), 0);
 
-    std::string rootName;
-    if (SHGetFileInfoA(reinterpret_cast<LPCSTR>(root), 0, &info, sizeof info, SHGFI_PIDL | SHGFI_DISPLAYNAME))
+    std::wstring rootName;
+    if (SHGetFileInfoW(reinterpret_cast<LPCWSTR>(root), 0, &info, sizeof info, SHGFI_PIDL | SHGFI_DISPLAYNAME))
         rootName = info.szDisplayName;
-    HTREEITEM rootItem = impl_->Insert(TVI_ROOT, rootName, std::move(rootPidl), true);
-    SendMessageA(impl_->tree, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(rootItem));
-    SendMessageA(impl_->tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(rootItem));
+    HTREEITEM rootItem = impl_->Insert(TVI_ROOT, std::move(rootName), std::move(rootPidl), true);
+    SendMessageW(impl_->tree, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(rootItem));
+    SendMessageW(impl_->tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(rootItem));
 }
 
 // The windows go first, while the nodes that their items point to and COM still live.
@@ -243,9 +244,9 @@ void TShellTree::SetBounds(int left, int top, int width, int height) {
 
 std::string TShellTree::Path() const {
     Node* node = impl_->Selected();
-    char path[MAX_PATH] = "";
-    if (!node || !SHGetPathFromIDListA(node->absolute.get(), path)) return "";
-    return path;
+    wchar_t path[MAX_PATH] = L"";
+    if (!node || !SHGetPathFromIDListW(node->absolute.get(), path)) return "";
+    return text::Narrow(path);
 }
 
 LRESULT TShellTree::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -258,7 +259,7 @@ LRESULT TShellTree::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         if (tree) SetFocus(tree);
         return 0;
     case WM_SETFONT:
-        if (tree) SendMessageA(tree, WM_SETFONT, wParam, lParam);
+        if (tree) SendMessageW(tree, WM_SETFONT, wParam, lParam);
         return 0;
     case WM_NOTIFY: {
         LRESULT result = 0;
@@ -274,7 +275,9 @@ LRESULT TShellTree::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 
 bool TShellTree::Notify(const NMHDR& header, LRESULT& result) {
     if (!impl_->tree || header.hwndFrom != impl_->tree) return false;
-    const auto& change = reinterpret_cast<const NMTREEVIEWA&>(header);
+    // The tree speaks UTF-16 to its Unicode parent; the two forms' items differ only in the
+    // text's type, which is not read here.
+    const auto& change = reinterpret_cast<const NMTREEVIEWW&>(header);
     switch (header.code) {
     case TVN_ITEMEXPANDINGA:
     case TVN_ITEMEXPANDINGW:

@@ -6,6 +6,7 @@
 
 #include "platform/Exceptions.h"
 #include "platform/Os.h"
+#include "platform/TextEncoding.h"
 #include "platform/ui/Form.h"
 
 namespace ui {
@@ -35,7 +36,8 @@ HICON TApplication::Icon() const {
 }
 
 void TApplication::LoadIconFromFile(const std::string& path) {
-    HANDLE icon = LoadImageA(nullptr, path.c_str(), IMAGE_ICON, 0, 0, LR_LOADFROMFILE | LR_DEFAULTSIZE);
+    HANDLE icon =
+        LoadImageW(nullptr, text::Widen(path).c_str(), IMAGE_ICON, 0, 0, LR_LOADFROMFILE | LR_DEFAULTSIZE);
     if (!icon) throw Exception("Cannot load the icon " + path + ". " + os::ErrorText(GetLastError()));
     if (icon_) DestroyIcon(icon_);
     icon_ = static_cast<HICON>(icon);
@@ -62,20 +64,20 @@ std::vector<HWND> TApplication::TopLevelWindows() const {
 bool TApplication::IsFormMessage(MSG& message) {
     HWND root = GetAncestor(message.hwnd, GA_ROOT);
     for (TForm* form : forms_)
-        if (form->Handle() == root) return IsDialogMessageA(root, &message) != FALSE;
+        if (form->Handle() == root) return IsDialogMessageW(root, &message) != FALSE;
     return false;
 }
 
 bool TApplication::HandleOneMessage(bool wait) {
     MSG message;
     if (wait) {
-        if (GetMessageA(&message, nullptr, 0, 0) <= 0) {
+        if (GetMessageW(&message, nullptr, 0, 0) <= 0) {
             terminated_ = true;
             PostQuitMessage(0);  // the loops further out end too
             return false;
         }
     } else {
-        if (!PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) return false;
+        if (!PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) return false;
         if (message.message == WM_QUIT) {
             terminated_ = true;
             PostQuitMessage(0);
@@ -84,7 +86,7 @@ bool TApplication::HandleOneMessage(bool wait) {
     }
     if (!IsFormMessage(message)) {
         TranslateMessage(&message);
-        DispatchMessageA(&message);
+        DispatchMessageW(&message);
     }
     return true;
 }
@@ -113,7 +115,7 @@ void TApplication::Terminate() {
 
 int TApplication::MessageBox(const std::string& text, const std::string& caption, UINT flags) {
     HWND owner = GetActiveWindow();
-    return ::MessageBoxA(owner, text.c_str(), caption.c_str(), flags);
+    return ::MessageBoxW(owner, text::Widen(text).c_str(), text::Widen(caption).c_str(), flags);
 }
 
 std::string TApplication::ErrorBoxText(const std::string& message) {

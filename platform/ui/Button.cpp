@@ -73,7 +73,7 @@ void TButton::LoadGlyph(const char* resourceName) {
     const int order[6] = {0, 0, 0, 1, 0, 0};  // normal, hot, pressed, disabled, defaulted, stylus hot
     for (int state : order) ImageList_Add(glyphs_.Get(), halves[state].Get(), nullptr);
     BUTTON_IMAGELIST list = {glyphs_.Get(), {4, 0, 0, 0}, BUTTON_IMAGELIST_ALIGN_LEFT};
-    SendMessageA(Handle(), BCM_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(&list));
+    SendMessageW(Handle(), BCM_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(&list));
 }
 
 void TButton::Click() {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "platform/TextEncoding.h"
 #include "platform/ui/Form.h"
 #include "platform/ui/Gdi.h"
 
@@ -21,9 +22,10 @@ void TFont::Assign(const FontDescription& description) {
 
 HFONT TFont::Handle(int dpi) {
     if (handle_.Get() && handleDpi_ == dpi) return handle_.Get();
-    handle_.Reset(CreateFontA(MulDiv(height_, dpi, 96), 0, 0, 0, (style_ & fsBold) ? FW_BOLD : FW_NORMAL,
-                          (style_ & fsItalic) != 0, (style_ & fsUnderline) != 0, FALSE, DEFAULT_CHARSET,
-                          OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, name_.c_str()));
+    handle_.Reset(CreateFontW(MulDiv(height_, dpi, 96), 0, 0, 0, (style_ & fsBold) ? FW_BOLD : FW_NORMAL,
+                              (style_ & fsItalic) != 0, (style_ & fsUnderline) != 0, FALSE, DEFAULT_CHARSET,
+                              OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH,
+                              text::Widen(name_).c_str()));
     handleDpi_ = dpi;
     return handle_.Get();
 }
@@ -66,7 +68,7 @@ void TControl::Create(TForm& form, TControl* parent, const ControlDescription& d
                                          ? description.font.color : parent->font_.FontColor()});
     parent->children_.push_back(this);
     CreateHandle(parent->Handle(), id);
-    SendMessageA(Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(font_.Handle(form.Dpi())), FALSE);
+    SendMessageW(Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(font_.Handle(form.Dpi())), FALSE);
     layoutWidth_ = ClientWidth();
     layoutHeight_ = ClientHeight();
 }
@@ -127,7 +129,7 @@ void TControl::UpdateScale() {
         SetWindowPos(Handle(), nullptr, Scale(left_), Scale(top_), Scale(width_), Scale(height_),
                      SWP_NOZORDER | SWP_NOACTIVATE);
     }
-    SendMessageA(Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(font_.Handle(form_->Dpi())), FALSE);
+    SendMessageW(Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(font_.Handle(form_->Dpi())), FALSE);
     for (TControl* child : children_) child->UpdateScale();
     InvalidateRect(Handle(), nullptr, TRUE);
 }
@@ -157,19 +159,19 @@ void TControl::BringToFront() {
 
 std::string TControl::Caption() const {
     if (!Handle()) return std::string();
-    int length = GetWindowTextLengthA(Handle());
-    std::string text(length + 1, '\0');
-    text.resize(GetWindowTextA(Handle(), text.data(), length + 1));
-    return text;
+    int length = GetWindowTextLengthW(Handle());
+    std::wstring wide(length + 1, L'\0');
+    wide.resize(GetWindowTextW(Handle(), wide.data(), length + 1));
+    return text::Narrow(wide);
 }
 
 void TControl::SetCaption(const std::string& caption) {
-    SetWindowTextA(Handle(), caption.c_str());
+    SetWindowTextW(Handle(), text::Widen(caption).c_str());
     InvalidateRect(Handle(), nullptr, TRUE);
 }
 
 void TControl::FontChanged() {
-    SendMessageA(Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(font_.Handle(form_->Dpi())), FALSE);
+    SendMessageW(Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(font_.Handle(form_->Dpi())), FALSE);
     InvalidateRect(Handle(), nullptr, TRUE);
 }
 

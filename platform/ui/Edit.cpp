@@ -11,8 +11,8 @@ void TEdit::CreateHandle(HWND parentWindow, int id) {
                  Scale(left_), Scale(top_), Scale(width_), Scale(height_), parentWindow,
                  reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)));
     if (description_->passwordChar)
-        SendMessageA(Handle(), EM_SETPASSWORDCHAR, static_cast<unsigned char>(description_->passwordChar), 0);
-    if (description_->maxLength > 0) SendMessageA(Handle(), EM_LIMITTEXT, description_->maxLength, 0);
+        SendMessageW(Handle(), EM_SETPASSWORDCHAR, static_cast<unsigned char>(description_->passwordChar), 0);
+    if (description_->maxLength > 0) SendMessageW(Handle(), EM_LIMITTEXT, description_->maxLength, 0);
 }
 
 }  // namespace ui

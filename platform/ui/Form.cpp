@@ -1,7 +1,9 @@
 #include "platform/ui/Form.h"
 
 #include <algorithm>
+#include <iterator>
 
+#include "platform/TextEncoding.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Gdi.h"
@@ -76,10 +78,10 @@ bool NamesHandlers(const FormDescription& form) {
 }
 
 bool IsPushButton(HWND window) {
-    char name[16] = "";
-    GetClassNameA(window, name, sizeof name);
-    LONG type = GetWindowLongA(window, GWL_STYLE) & BS_TYPEMASK;
-    return lstrcmpiA(name, "Button") == 0 && (type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON);
+    wchar_t name[16] = L"";
+    GetClassNameW(window, name, static_cast<int>(std::size(name)));
+    LONG type = GetWindowLongW(window, GWL_STYLE) & BS_TYPEMASK;
+    return lstrcmpiW(name, L"Button") == 0 && (type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON);
 }
 
 }  // namespace
@@ -215,7 +217,8 @@ int TForm::TextWidth(const std::string& text) {
     TClientDC screen(nullptr);
     TSelection font(screen.Get(), measuring.Handle(96));
     SIZE size = {};
-    GetTextExtentPoint32A(screen.Get(), text.c_str(), static_cast<int>(text.size()), &size);
+    const std::wstring wide = text::Widen(text);
+    GetTextExtentPoint32W(screen.Get(), wide.c_str(), static_cast<int>(wide.size()), &size);
     return size.cx;
 }
 
@@ -276,8 +279,8 @@ void TForm::Close() {
 void TForm::UpdateIcon() {
     if (!Handle()) return;
     HICON icon = Application.Icon();
-    SendMessageA(Handle(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
-    SendMessageA(Handle(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
+    SendMessageW(Handle(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
+    SendMessageW(Handle(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
 }
 
 void TForm::PressDefault(bool cancel) {

@@ -1,3 +1,4 @@
+#include "platform/TextEncoding.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Form.h"
 #include "platform/ui/Gdi.h"
@@ -18,14 +19,14 @@ void TLabel::AdjustSize() {
     if (!autoSize_) return;
     TFont measuring;
     measuring.Assign(FontDescription{font_.Name().c_str(), font_.Height(), font_.Style(), font_.FontColor()});
-    std::string caption = Caption();
+    const std::wstring caption = text::Widen(Caption());
     SIZE size = {};
-    TEXTMETRICA metrics = {};
+    TEXTMETRICW metrics = {};
     {
         TClientDC screen(nullptr);
         TSelection font(screen.Get(), measuring.Handle(96));
-        GetTextExtentPoint32A(screen.Get(), caption.c_str(), static_cast<int>(caption.size()), &size);
-        GetTextMetricsA(screen.Get(), &metrics);
+        GetTextExtentPoint32W(screen.Get(), caption.c_str(), static_cast<int>(caption.size()), &size);
+        GetTextMetricsW(screen.Get(), &metrics);
     }
     SetBounds(left_, top_, size.cx, metrics.tmHeight);
 }
@@ -49,8 +50,8 @@ void TLabel::PaintContent(HDC dc, int width, int height) {
     UINT format = DT_NOPREFIX | DT_SINGLELINE |
                   (textAlign_ == TextAlign::Right ? DT_RIGHT : textAlign_ == TextAlign::Center ? DT_CENTER : DT_LEFT);
     if (!IsWindowEnabled(Handle())) SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
-    std::string caption = Caption();
-    DrawTextA(dc, caption.c_str(), -1, &area, format);
+    const std::wstring caption = text::Widen(Caption());
+    DrawTextW(dc, caption.c_str(), static_cast<int>(caption.size()), &area, format);
 }
 
 }  // namespace ui

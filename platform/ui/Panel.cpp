@@ -1,3 +1,4 @@
+#include "platform/TextEncoding.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Form.h"
 #include "platform/ui/Gdi.h"
@@ -18,12 +19,12 @@ void TPanel::Paint(HDC dc) {
     FillSolid(dc, area, ToColorRef(BackColor()));
     if (bevel_ == BevelKind::Raised) DrawEdge(dc, &area, BDR_RAISEDINNER, BF_RECT);
     if (bevel_ == BevelKind::Lowered) DrawEdge(dc, &area, BDR_SUNKENOUTER, BF_RECT);
-    std::string caption = Caption();
+    const std::wstring caption = text::Widen(Caption());
     if (!caption.empty()) {
         TSelection font(dc, font_.Handle(form_->Dpi()));
         SetBkMode(dc, TRANSPARENT);
         SetTextColor(dc, ToColorRef(font_.FontColor()));
-        DrawTextA(dc, caption.c_str(), -1, &area, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+        DrawTextW(dc, caption.c_str(), static_cast<int>(caption.size()), &area, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
     }
 }
 

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/Stream.h"
+#include "platform/TextEncoding.h"
 #include "platform/ui/Form.h"
 
 namespace ui {
@@ -25,13 +26,6 @@ DWORD CALLBACK ReadChunk(DWORD_PTR cookie, LPBYTE buffer, LONG wanted, LONG* del
     return 0;
 }
 
-std::string ToAnsi(const wchar_t* text, int length) {
-    int size = WideCharToMultiByte(CP_ACP, 0, text, length, nullptr, 0, nullptr, nullptr);
-    std::string result(size, '\0');
-    WideCharToMultiByte(CP_ACP, 0, text, length, result.data(), size, nullptr, nullptr);
-    return result;
-}
-
 }  // namespace
 
 void TRichView::CreateHandle(HWND parentWindow, int id) {
@@ -42,8 +36,8 @@ void TRichView::CreateHandle(HWND parentWindow, int id) {
     if (description_->options & optVScroll) style |= WS_VSCROLL;
     CreateSystem(WS_EX_CLIENTEDGE, "RICHEDIT50W", "", style, Scale(left_), Scale(top_),
                  Scale(width_), Scale(height_), parentWindow, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)));
-    SendMessageA(Handle(), EM_AUTOURLDETECT, TRUE, 0);
-    SendMessageA(Handle(), EM_SETEVENTMASK, 0, ENM_LINK);
+    SendMessageW(Handle(), EM_AUTOURLDETECT, TRUE, 0);
+    SendMessageW(Handle(), EM_SETEVENTMASK, 0, ENM_LINK);
 }
 
 void TRichView::LoadFromFile(const std::string& path) {
@@ -53,20 +47,23 @@ void TRichView::LoadFromFile(const std::string& path) {
         data.resize(static_cast<size_t>(file.Size()));
         if (!data.empty()) file.ReadBuffer(data.data(), data.size());
     }
-    SendMessageA(Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(font_.Handle(form_->Dpi())), FALSE);
+    SendMessageW(Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(font_.Handle(form_->Dpi())), FALSE);
     if (plainText_) {
         // Set as UTF-16 so that a text that happens to begin like RTF is still shown as text.
-        int length = MultiByteToWideChar(CP_ACP, 0, data.data(), static_cast<int>(data.size()), nullptr, 0);
-        std::wstring text(length, L'\0');
-        MultiByteToWideChar(CP_ACP, 0, data.data(), static_cast<int>(data.size()), text.data(), length);
+        // The text is in the package's encoding, as its names are; a UTF-8 text may open
+        // with a byte-order mark, which is no part of it.
+        std::string_view bytes = data;
+        if (text::CurrentEncoding() == text::Encoding::Utf8 && bytes.substr(0, 3) == "\xEF\xBB\xBF")
+            bytes.remove_prefix(3);
+        const std::wstring wide = text::Widen(bytes);
         SETTEXTEX setting = {ST_DEFAULT | ST_UNICODE, 1200};
-        SendMessageW(Handle(), EM_SETTEXTEX, reinterpret_cast<WPARAM>(&setting), reinterpret_cast<LPARAM>(text.c_str()));
+        SendMessageW(Handle(), EM_SETTEXTEX, reinterpret_cast<WPARAM>(&setting), reinterpret_cast<LPARAM>(wide.c_str()));
     } else {
         StreamSource source = {&data, 0};
         EDITSTREAM stream = {reinterpret_cast<DWORD_PTR>(&source), 0, ReadChunk};
-        SendMessageA(Handle(), EM_STREAMIN, SF_RTF, reinterpret_cast<LPARAM>(&stream));
+        SendMessageW(Handle(), EM_STREAMIN, SF_RTF, reinterpret_cast<LPARAM>(&stream));
     }
-    SendMessageA(Handle(), EM_SETSEL, 0, 0);
+    SendMessageW(Handle(), EM_SETSEL, 0, 0);
 }
 
 std::string TRichView::Text() const { return Caption(); }
@@ -81,7 +78,7 @@ bool TRichView::Reflected(UINT message, WPARAM, LPARAM lParam, LRESULT& result) 
         std::wstring buffer(link->chrg.cpMax - link->chrg.cpMin + 1, L'\0');
         TEXTRANGEW range = {link->chrg, buffer.data()};
         LRESULT length = SendMessageW(Handle(), EM_GETTEXTRANGE, 0, reinterpret_cast<LPARAM>(&range));
-        if (OnURLClick) OnURLClick(this, ToAnsi(buffer.data(), static_cast<int>(length)));
+        if (OnURLClick) OnURLClick(this, text::Narrow(std::wstring_view(buffer.data(), static_cast<size_t>(length))));
     }
     return true;
 }

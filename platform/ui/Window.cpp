@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/Exceptions.h"
+#include "platform/TextEncoding.h"
 #include "platform/ui/Application.h"
 
 namespace ui {
@@ -18,19 +19,21 @@ constexpr UINT_PTR kSubclassId = 0x5473;  // any number unique among a control's
 // this object, so that a form's minimum size holds from its first size on.
 TWindow* creating = nullptr;
 
-void RegisterOnce(const char* name, UINT style, WNDPROC procedure) {
-    HINSTANCE instance = GetModuleHandleA(nullptr);
-    WNDCLASSEXA windowClass = {};
+// Our classes are Unicode classes: their windows take and give every text as UTF-16, so that
+// a caption shows in any language whatever the system's ANSI code page.
+void RegisterOnce(const std::wstring& name, UINT style, WNDPROC procedure) {
+    HINSTANCE instance = GetModuleHandleW(nullptr);
+    WNDCLASSEXW windowClass = {};
     windowClass.cbSize = sizeof windowClass;
-    if (GetClassInfoExA(instance, name, &windowClass)) return;
+    if (GetClassInfoExW(instance, name.c_str(), &windowClass)) return;
     windowClass = {};
     windowClass.cbSize = sizeof windowClass;
     windowClass.style = style;
     windowClass.lpfnWndProc = procedure;
     windowClass.hInstance = instance;
     windowClass.hCursor = LoadCursorA(nullptr, IDC_ARROW);
-    windowClass.lpszClassName = name;
-    if (!RegisterClassExA(&windowClass)) throw Exception("Cannot register the window class.");
+    windowClass.lpszClassName = name.c_str();
+    if (!RegisterClassExW(&windowClass)) throw Exception("Cannot register the window class.");
 }
 
 }  // namespace
@@ -39,11 +42,12 @@ TWindow::~TWindow() { DestroyHandle(); }
 
 void TWindow::CreateOwn(DWORD exStyle, const char* caption, DWORD style, int x, int y, int width, int height,
                         HWND parent, HMENU menuOrId, const TWindowClass& windowClass) {
-    RegisterOnce(windowClass.name, windowClass.style, &TWindow::WindowProc);
+    const std::wstring className = text::Widen(windowClass.name);
+    RegisterOnce(className, windowClass.style, &TWindow::WindowProc);
     TWindow* outer = creating;  // a window made while another one is being made
     creating = this;
-    HWND window = CreateWindowExA(exStyle, windowClass.name, caption, style, x, y, width, height, parent, menuOrId,
-                                  GetModuleHandleA(nullptr), this);
+    HWND window = CreateWindowExW(exStyle, className.c_str(), text::Widen(caption).c_str(), style, x, y, width,
+                                  height, parent, menuOrId, GetModuleHandleW(nullptr), this);
     creating = outer;
     if (!window) {
         handle_ = nullptr;
@@ -53,8 +57,10 @@ void TWindow::CreateOwn(DWORD exStyle, const char* caption, DWORD style, int x, 
 
 void TWindow::CreateSystem(DWORD exStyle, const char* className, const char* caption, DWORD style, int x, int y,
                            int width, int height, HWND parent, HMENU menuOrId) {
-    HWND window = CreateWindowExA(exStyle, className, caption, style, x, y, width, height, parent, menuOrId,
-                                  GetModuleHandleA(nullptr), nullptr);
+    // Made through the wide call, the control is a Unicode window, and so are the texts that
+    // its messages carry.
+    HWND window = CreateWindowExW(exStyle, text::Widen(className).c_str(), text::Widen(caption).c_str(), style, x, y,
+                                  width, height, parent, menuOrId, GetModuleHandleW(nullptr), nullptr);
     if (!window) throw Exception(std::string("Cannot create a control of class ") + className + ".");
     handle_ = window;
     subclassed_ = true;
@@ -72,7 +78,7 @@ LRESULT TWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 
 LRESULT TWindow::CallDefault(UINT message, WPARAM wParam, LPARAM lParam) {
     if (subclassed_) return DefSubclassProc(handle_, message, wParam, lParam);
-    return DefWindowProcA(handle_, message, wParam, lParam);
+    return DefWindowProcW(handle_, message, wParam, lParam);
 }
 
 LRESULT TWindow::Dispatch(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -87,21 +93,21 @@ LRESULT TWindow::Dispatch(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT CALLBACK TWindow::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    auto* object = reinterpret_cast<TWindow*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+    auto* object = reinterpret_cast<TWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
     if (message == WM_NCCREATE) {
-        object = static_cast<TWindow*>(reinterpret_cast<CREATESTRUCTA*>(lParam)->lpCreateParams);
-        SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(object));
+        object = static_cast<TWindow*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(object));
         if (object) object->handle_ = window;
     } else if (!object && creating && message != WM_NCDESTROY) {
         object = creating;
         object->handle_ = window;
     }
-    if (!object) return DefWindowProcA(window, message, wParam, lParam);
+    if (!object) return DefWindowProcW(window, message, wParam, lParam);
     if (message == WM_NCDESTROY) {
         // The window's last message: whatever the object does next, it has no window.
-        SetWindowLongPtrA(window, GWLP_USERDATA, 0);
+        SetWindowLongPtrW(window, GWLP_USERDATA, 0);
         object->handle_ = nullptr;
-        return DefWindowProcA(window, message, wParam, lParam);
+        return DefWindowProcW(window, message, wParam, lParam);
     }
     return object->Dispatch(message, wParam, lParam);
 }

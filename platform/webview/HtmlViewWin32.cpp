@@ -10,6 +10,7 @@
 
 #include "platform/Exceptions.h"
 #include "platform/Stream.h"
+#include "platform/TextEncoding.h"
 #include "platform/ui/Gdi.h"
 #include "platform/webview/HtmlCss.h"
 #include "platform/webview/WebAddress.h"
@@ -51,14 +52,15 @@ std::string CharsetOf(const std::string& contentType) {
 }
 
 std::string Download(const std::string& address, std::string& charset) {
-    InternetHandle session(InternetOpenA("Mozilla/4.0 (compatible; Trovesmith)", INTERNET_OPEN_TYPE_PRECONFIG,
+    InternetHandle session(InternetOpenW(L"Mozilla/4.0 (compatible; Trovesmith)", INTERNET_OPEN_TYPE_PRECONFIG,
                                          nullptr, nullptr, 0));
     if (!session.Get()) RaiseNotLoaded(address, GetLastError());
     DWORD timeout = kNetworkTimeoutMs;
     for (DWORD option : {INTERNET_OPTION_CONNECT_TIMEOUT, INTERNET_OPTION_SEND_TIMEOUT, INTERNET_OPTION_RECEIVE_TIMEOUT})
-        InternetSetOptionA(session.Get(), option, &timeout, sizeof timeout);
+        InternetSetOptionW(session.Get(), option, &timeout, sizeof timeout);
     DWORD flags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_NO_UI | INTERNET_FLAG_NO_COOKIES;
-    InternetHandle request(InternetOpenUrlA(session.Get(), address.c_str(), nullptr, 0, flags, 0));
+    // The address is in the package's encoding, as every text of the package is.
+    InternetHandle request(InternetOpenUrlW(session.Get(), text::Widen(address).c_str(), nullptr, 0, flags, 0));
     if (!request.Get()) RaiseNotLoaded(address, GetLastError());
     char type[256];
     DWORD typeSize = sizeof type - 1, index = 0;
@@ -159,7 +161,7 @@ void THtmlView::Navigate(const std::string& address) {
     base_ = address;
     Show(HtmlToRtf(bytes, charset, TableWidth(edit_)));
     completed_.push_back(address);
-    if (Handle()) PostMessageA(Handle(), kNavigateComplete, 0, 0);
+    if (Handle()) PostMessageW(Handle(), kNavigateComplete, 0, 0);
 }
 
 void THtmlView::Show(const RtfDocument& document) {

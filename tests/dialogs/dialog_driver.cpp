@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/driver/Program.h"
 #include "tests/driver/RemoteTree.h"
 #include "tests/driver/Scenario.h"
 
@@ -29,18 +30,15 @@ bool WaitFor(const std::function<bool()>& condition) {
     return false;
 }
 
+// In UTF-8, as the common driver reads texts.
 std::string Text(HWND window) {
-    char text[1024] = "";
+    wchar_t text[1024] = L"";
     DWORD_PTR length = 0;
-    SendMessageTimeoutA(window, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text), SMTO_BLOCK, 5000, &length);
-    return text;
+    SendMessageTimeoutW(window, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(text), SMTO_BLOCK, 5000, &length);
+    return driver::Utf8(text);
 }
 
-std::string ClassOf(HWND window) {
-    char name[128] = "";
-    GetClassNameA(window, name, sizeof name);
-    return name;
-}
+std::string ClassOf(HWND window) { return driver::ClassOf(window); }
 
 struct Host {
     PROCESS_INFORMATION process{};
@@ -162,8 +160,9 @@ void Key(const Host& host, UINT key) {
     PostMessageA(focus, WM_KEYUP, key, 0xC0000001);
 }
 
+// The text (UTF-8) as the keyboard gives it: one UTF-16 unit a character message.
 void Type(HWND edit, const std::string& text) {
-    for (char c : text) SendMessageA(edit, WM_CHAR, static_cast<unsigned char>(c), 1);
+    for (wchar_t c : driver::Utf16(text)) SendMessageW(edit, WM_CHAR, c, 1);
 }
 
 void Shot(const char* name) {
@@ -214,25 +213,25 @@ HTREEITEM OpenTo(HANDLE process, HWND tree, HTREEITEM parent, const std::string&
 }
 
 std::string Cell(HANDLE process, HWND list, int row, int column) {
-    RemoteMemory memory(process, sizeof(LVITEMA) + MAX_PATH);
-    LVITEMA query{};
+    RemoteMemory memory(process, sizeof(LVITEMW) + MAX_PATH * sizeof(wchar_t));
+    LVITEMW query{};
     query.iSubItem = column;
-    query.pszText = memory.At(sizeof query);
+    query.pszText = reinterpret_cast<wchar_t*>(memory.At(sizeof query));
     query.cchTextMax = MAX_PATH;
     memory.Write(&query, sizeof query);
-    SendMessageA(list, LVM_GETITEMTEXTA, row, reinterpret_cast<LPARAM>(memory.At(0)));
-    return memory.ReadText(sizeof query, MAX_PATH);
+    SendMessageW(list, LVM_GETITEMTEXTW, row, reinterpret_cast<LPARAM>(memory.At(0)));
+    return driver::Utf8(memory.ReadWideText(sizeof query, MAX_PATH));
 }
 
 std::string ColumnCaption(HANDLE process, HWND list, int column) {
-    RemoteMemory memory(process, sizeof(LVCOLUMNA) + MAX_PATH);
-    LVCOLUMNA query{};
+    RemoteMemory memory(process, sizeof(LVCOLUMNW) + MAX_PATH * sizeof(wchar_t));
+    LVCOLUMNW query{};
     query.mask = LVCF_TEXT;
-    query.pszText = memory.At(sizeof query);
+    query.pszText = reinterpret_cast<wchar_t*>(memory.At(sizeof query));
     query.cchTextMax = MAX_PATH;
     memory.Write(&query, sizeof query);
-    SendMessageA(list, LVM_GETCOLUMNA, column, reinterpret_cast<LPARAM>(memory.At(0)));
-    return memory.ReadText(sizeof query, MAX_PATH);
+    SendMessageW(list, LVM_GETCOLUMNW, column, reinterpret_cast<LPARAM>(memory.At(0)));
+    return driver::Utf8(memory.ReadWideText(sizeof query, MAX_PATH));
 }
 
 // ---- scenarios

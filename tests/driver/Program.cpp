@@ -1,11 +1,29 @@
 #include "tests/driver/Program.h"
 
+#include <algorithm>
 #include <fstream>
 
 #include "tests/driver/Check.h"
 #include "tests/driver/Context.h"
 
 namespace driver {
+
+std::wstring Utf16(const std::string& utf8) {
+    if (utf8.empty()) return {};
+    int length = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+    std::wstring wide(static_cast<size_t>(length), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), length);
+    return wide;
+}
+
+std::string Utf8(const std::wstring& wide) {
+    if (wide.empty()) return {};
+    int length = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
+    std::string utf8(static_cast<size_t>(length), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), utf8.data(), length, nullptr, nullptr);
+    return utf8;
+}
+
 namespace {
 
 struct FindData {
@@ -19,9 +37,7 @@ BOOL CALLBACK FindTopLevel(HWND window, LPARAM parameter) {
     DWORD processId = 0;
     GetWindowThreadProcessId(window, &processId);
     if (processId != data->processId || !IsWindowVisible(window)) return TRUE;
-    char className[64] = {};
-    GetClassNameA(window, className, sizeof className);
-    if (!data->className.empty() && data->className != className) return TRUE;
+    if (!data->className.empty() && data->className != ClassOf(window)) return TRUE;
     data->found = window;
     return FALSE;
 }
@@ -69,9 +85,9 @@ std::string Describe(const Bounds& b) {
 }
 
 std::string ClassOf(HWND window) {
-    char name[128] = {};
-    GetClassNameA(window, name, sizeof name);
-    return name;
+    wchar_t name[128] = {};
+    GetClassNameW(window, name, 128);
+    return Utf8(name);
 }
 
 // ---- the program
@@ -128,13 +144,19 @@ DWORD TProgram::WaitForExit() {
 // ---- windows
 
 std::string Text(HWND window) {
-    char buffer[4096] = {};
+    wchar_t buffer[4096] = {};
     DWORD_PTR copied = 0;
     // SMTO_NORMAL, not SMTO_ABORTIFHUNG: a program still busy loading its package on a loaded
     // machine counts as hung to the system, and the text then came back empty at once.
-    SendMessageTimeoutA(window, WM_GETTEXT, sizeof buffer, reinterpret_cast<LPARAM>(buffer), SMTO_NORMAL, kPatience,
-                        &copied);
-    return std::string(buffer, copied);
+    SendMessageTimeoutW(window, WM_GETTEXT, 4096, reinterpret_cast<LPARAM>(buffer), SMTO_NORMAL, kPatience, &copied);
+    return Utf8(std::wstring(buffer, std::min<size_t>(copied, 4095)));
+}
+
+void SetText(HWND window, const std::string& text) {
+    const std::wstring wide = Utf16(text);
+    DWORD_PTR ignored = 0;
+    SendMessageTimeoutW(window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(wide.c_str()), SMTO_NORMAL, kPatience,
+                        &ignored);
 }
 
 HWND Child(HWND top, int id) {
@@ -217,7 +239,8 @@ int TextWidth(const std::string& text, const char* face, int height, bool bold) 
     HDC screen = GetDC(nullptr);
     HGDIOBJ old = SelectObject(screen, font);
     SIZE size = {};
-    GetTextExtentPoint32A(screen, text.c_str(), static_cast<int>(text.size()), &size);
+    const std::wstring wide = Utf16(text);
+    GetTextExtentPoint32W(screen, wide.c_str(), static_cast<int>(wide.size()), &size);
     SelectObject(screen, old);
     ReleaseDC(nullptr, screen);
     DeleteObject(font);

@@ -36,8 +36,13 @@ struct TMessageBox {
 // Reads the box and presses its OK button.
 TMessageBox AnswerMessageBox(HWND box);
 
+// Window texts come as the program shows them, in UTF-8 whatever the system's code page, so
+// that a scenario compares texts in any language; so do the texts it sets.
 std::string Text(HWND window);
+void SetText(HWND window, const std::string& text);  // WM_SETTEXT, sent
 std::string ClassOf(HWND window);
+std::wstring Utf16(const std::string& utf8);
+std::string Utf8(const std::wstring& wide);
 HWND Child(HWND top, int id);  // a control at any depth by its id
 bool Visible(HWND window);
 // Place of a control in its parent's client area: left, top, width, height.
@@ -57,7 +62,7 @@ void Settle(HWND window);
 // Saves the window as OUTDIR\screenshots\name.bmp.
 void Screenshot(HWND window, const std::string& name);
 
-// Width of a text in a font, in pixels at 96 dpi.
+// Width of a text (UTF-8) in a font, in pixels at 96 dpi.
 int TextWidth(const std::string& text, const char* face, int height, bool bold);
 
 }  // namespace driver

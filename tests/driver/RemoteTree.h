@@ -22,22 +22,33 @@ public:
         ReadProcessMemory(process_, At(offset), text.data(), size, nullptr);
         return text.c_str();
     }
+    // A UTF-16 text of at most `characters` units, as the wide messages leave it.
+    std::wstring ReadWideText(size_t offset, size_t characters) {
+        std::wstring text(characters, L'\0');
+        ReadProcessMemory(process_, At(offset), text.data(), characters * sizeof(wchar_t), nullptr);
+        return text.c_str();
+    }
 
 private:
     HANDLE process_;
     void* address_;
 };
 
+// The item's text in UTF-8.
 inline std::string TreeText(HANDLE process, HWND tree, HTREEITEM item) {
-    RemoteMemory memory(process, sizeof(TVITEMA) + MAX_PATH);
-    TVITEMA query{};
+    RemoteMemory memory(process, sizeof(TVITEMW) + MAX_PATH * sizeof(wchar_t));
+    TVITEMW query{};
     query.mask = TVIF_TEXT;
     query.hItem = item;
-    query.pszText = memory.At(sizeof query);
+    query.pszText = reinterpret_cast<wchar_t*>(memory.At(sizeof query));
     query.cchTextMax = MAX_PATH;
     memory.Write(&query, sizeof query);
-    SendMessageA(tree, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(memory.At(0)));
-    return memory.ReadText(sizeof query, MAX_PATH);
+    SendMessageW(tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(memory.At(0)));
+    const std::wstring wide = memory.ReadWideText(sizeof query, MAX_PATH);
+    const int length = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
+    std::string text(static_cast<size_t>(length), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), text.data(), length, nullptr, nullptr);
+    return text;
 }
 
 // Opens `parent` and returns its child whose text contains `part`; null when there is none.
