@@ -106,7 +106,7 @@ TS_SCENARIO(window) {
         {"Extract", kBtnExtract, Value(prepared.description, "[package]", "extract-caption")},
     };
     ForEachCase(texts, [&](const Text_& item) {
-        TS_CHECK_EQ(WideWindowText(item.id ? Child(main, item.id) : main), item.expected);
+        TS_CHECK_EQ(Text(item.id ? Child(main, item.id) : main), item.expected);
     });
 
     Click(Child(main, kBtnExtract));
@@ -135,8 +135,6 @@ TS_SCENARIO(extract) {
     std::vector<std::string> files = {dest};
     files.insert(files.end(), prepared.paths.begin(), prepared.paths.end());
     WriteLines(context.outDir + "\\extract.files", files);
-    TS_CHECK_EQ(static_cast<long long>(code), 0LL);
-    CheckLog(logFile, dest, prepared.paths);
 
     // The link's target path is stored in the ANSI code page by the system's link writer (as
     // Wine 8 does): only what the code page holds of it can come back. Its working folder is
@@ -158,6 +156,8 @@ TS_SCENARIO(extract) {
         }
     }
     WriteLines(context.outDir + "\\extract.links", links);
+    TS_CHECK_EQ(static_cast<long long>(code), 0LL);
+    CheckLog(logFile, dest, prepared.paths);
 }
 
 // A package of the plain format (no mark) keeps its names as bytes of the ANSI code page:

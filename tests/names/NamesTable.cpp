@@ -70,9 +70,9 @@ std::string Value(const std::vector<DescribedSection>& sections, const std::stri
     return "";
 }
 
-std::wstring Wide(const std::string& utf8) { return ToWide(CP_UTF8, utf8); }
-std::string Utf8(const std::wstring& wide) { return FromWide(CP_UTF8, wide); }
-std::string ThroughAnsi(const std::string& utf8) { return Utf8(ToWide(CP_ACP, FromWide(CP_ACP, Wide(utf8)))); }
+std::string ThroughAnsi(const std::string& utf8) {
+    return FromWide(CP_UTF8, ToWide(CP_ACP, FromWide(CP_ACP, ToWide(CP_UTF8, utf8))));
+}
 
 std::string FolderPart(const std::string& path) {
     const size_t slash = path.find_last_of('\\');

@@ -1,7 +1,7 @@
 // The table of names of the names suite: the package description (names.pkg, UTF-8) read as
 // plain sections of key = value lines, independently of the builder's own reader, and the
 // package paths it gives (names.paths, written by run-names.sh from the description and the
-// folders it names). Also the conversions a UTF-8 test needs on the Windows side.
+// folders it names).
 #pragma once
 #include <map>
 #include <string>
@@ -20,9 +20,6 @@ std::string Value(const std::vector<DescribedSection>& sections, const std::stri
 // Lines of a UTF-8 text file (LF or CR LF ends), empty lines dropped.
 std::vector<std::string> ReadLines(const std::string& path);
 
-// UTF-8 and UTF-16, and the system's ANSI code page.
-std::wstring Wide(const std::string& utf8);
-std::string Utf8(const std::wstring& wide);
 // The text as it comes back after a round through the ANSI code page: what a program that
 // stores a name in ANSI keeps of it (characters the code page lacks become its default or
 // best-fit character).

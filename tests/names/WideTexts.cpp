@@ -4,17 +4,9 @@
 
 #include "tests/driver/Check.h"
 #include "tests/driver/RemoteTree.h"
-#include "tests/names/NamesTable.h"
+#include "tests/driver/Program.h"
 
 namespace names_test {
-
-std::string WideWindowText(HWND window) {
-    wchar_t buffer[4096] = {};
-    DWORD_PTR copied = 0;
-    SendMessageTimeoutW(window, WM_GETTEXT, 4096, reinterpret_cast<LPARAM>(buffer), SMTO_NORMAL, driver::kPatience,
-                        &copied);
-    return Utf8(std::wstring(buffer, copied));
-}
 
 std::vector<std::string> WideListRows(DWORD processId, HWND list, int columns) {
     HANDLE process = OpenProcess(PROCESS_ALL_ACCESS, FALSE, processId);
@@ -32,11 +24,8 @@ std::vector<std::string> WideListRows(DWORD processId, HWND list, int columns) {
             query.cchTextMax = kChars;
             memory.Write(&query, sizeof query);
             SendMessageW(list, LVM_GETITEMTEXTW, row, reinterpret_cast<LPARAM>(memory.At(0)));
-            std::wstring text(kChars, L'\0');
-            ReadProcessMemory(process, memory.At(sizeof query), text.data(), kChars * sizeof(wchar_t), nullptr);
-            text.resize(text.find(L'\0'));
             if (column) cells += "|";
-            cells += Utf8(text);
+            cells += driver::Utf8(memory.ReadWideText(sizeof query, kChars));
         }
         rows.push_back(cells);
     }

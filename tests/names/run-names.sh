@@ -56,8 +56,8 @@ TS_KEEP_PREFIX="$prefix" "$root/scripts/wine-run" "$driver" "$name" "$runtime" "
 unix_path() { printf '%s/drive_c%s' "$prefix" "$(sed 's/^[A-Za-z]://; s/\\/\//g' <<<"$1")"; }
 
 # The names on disk, as bytes, against the expected UTF-8 names.
-# The driver writes the list once the run has ended, also when it then finds a fault: the
-# names on disk tell where it lies.
+# The driver writes both lists once the run has ended, also when it then finds a fault in
+# the run: the names on disk and in the links tell where it lies.
 if [ -f "$work/$name.files" ]; then
   dest="$(head -n1 "$work/$name.files")"
   expected="$(tail -n +2 "$work/$name.files" | LC_ALL=C sort)"
@@ -71,7 +71,7 @@ if [ -f "$work/$name.files" ]; then
 fi
 
 # The links, read back with lnkinfo; the target's ANSI string is read in the prefix's code page.
-if [ $status -eq 0 ] && [ -f "$work/$name.links" ]; then
+if [ -f "$work/$name.links" ]; then
   field() { lnkinfo -c "windows-$page" "$1" 2>/dev/null | sed -n "s/^[[:space:]]*$2[[:space:]]*: \{0,1\}//p" | head -n1; }
   while IFS='|' read -r link target folder; do
     unix="$(unix_path "$link")"
@@ -79,7 +79,14 @@ if [ $status -eq 0 ] && [ -f "$work/$name.links" ]; then
     got_target="$(field "$unix" 'Local path')"
     got_folder="$(field "$unix" 'Working directory')"
     [ "$got_target" = "$target" ] || fail "$link points at '$got_target', expected '$target'"
-    [ "$got_folder" = "$folder" ] || fail "$link starts in '$got_folder', expected '$folder'"
+    # lnkinfo 20181227 decodes a UTF-16 surrogate pair wrongly (U+1F600 comes back as U+1F201),
+    # so a folder beyond the Basic Multilingual Plane is compared as the link's UTF-16 bytes only.
+    if LC_ALL=C.UTF-8 grep -qP '[^\x{0}-\x{FFFF}]' <<<"$folder"; then
+      python3 -c 'import sys; sys.exit(sys.argv[2].encode("utf-16-le") not in open(sys.argv[1], "rb").read())' \
+        "$unix" "$folder" || fail "$link does not hold the working folder '$folder' as UTF-16"
+    else
+      [ "$got_folder" = "$folder" ] || fail "$link starts in '$got_folder', expected '$folder'"
+    fi
     echo "link $link -> $got_target (in $got_folder)"
   done <"$work/$name.links"
 fi
