@@ -160,6 +160,34 @@ TS_SCENARIO(extract) {
     CheckLog(logFile, dest, prepared.paths);
 }
 
+// Switches naming folders and files outside every ANSI code page reach a UTF-8 package whole:
+// the command line is UTF-16 on its way, as a deployment script's would be.
+TS_SCENARIO(switches) {
+    const Prepared prepared = Prepare(context);
+    const std::string dest = "C:\\Ziel Назначение 目的地 😀", logFile = "C:\\журнал 😀.txt";
+    std::wstring line = driver::Utf16("\"" + prepared.package + "\" /S \"/LOG=" + logFile + "\" \"/D=" + dest + "\"");
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info{};
+    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
+        throw Failure("cannot start " + prepared.package);
+    const bool ended = WaitForSingleObject(info.hProcess, kPatience) == WAIT_OBJECT_0;
+    DWORD code = 99;
+    GetExitCodeProcess(info.hProcess, &code);
+    if (!ended) TerminateProcess(info.hProcess, 99);
+    CloseHandle(info.hThread);
+    CloseHandle(info.hProcess);
+    TS_CHECK(ended);
+    std::vector<std::string> files = {dest};
+    files.insert(files.end(), prepared.paths.begin(), prepared.paths.end());
+    WriteLines(context.outDir + "\\switches.files", files);
+    TS_CHECK_EQ(static_cast<long long>(code), 0LL);
+    const HANDLE log = CreateFileW(driver::Utf16(logFile).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                   OPEN_EXISTING, 0, nullptr);
+    TS_CHECK(log != INVALID_HANDLE_VALUE);
+    CloseHandle(log);
+}
+
 // A package of the plain format (no mark) keeps its names as bytes of the ANSI code page:
 // Windows-1252 names come out as they always did under 1252, and as the same bytes read in
 // Windows-1251 under 1251.
