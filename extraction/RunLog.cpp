@@ -1,6 +1,7 @@
 #include "extraction/RunLog.h"
 
 #include "platform/Exceptions.h"
+#include "platform/TextEncoding.h"
 
 namespace {
 
@@ -46,6 +47,10 @@ std::string Cp1252ToUtf8(const std::string& text) {
     for (unsigned char byte : text)
         AppendUtf8(out, byte >= 0x80 && byte < 0xA0 ? kCp1252High[byte - 0x80] : static_cast<char16_t>(byte));
     return out;
+}
+
+std::string PackageTextToUtf8(const std::string& text) {
+    return text::CurrentEncoding() == text::Encoding::Utf8 ? text : Cp1252ToUtf8(text);
 }
 
 std::string RunLogFileLine(TFileOutcome outcome, const std::string& destination, const std::string& reason) {

@@ -18,6 +18,8 @@
 // (bytes it leaves undefined stand for the code points of the same value).
 using TToUtf8 = std::function<std::string(const std::string&)>;
 std::string Cp1252ToUtf8(const std::string& text);
+// The program's text made UTF-8: unchanged for a UTF-8 package, read as Windows-1252 otherwise.
+std::string PackageTextToUtf8(const std::string& text);
 
 // One line of the log, without its line end. Line breaks and tabs inside the texts become
 // blanks, so that every entry stays one line of fields.
@@ -28,7 +30,7 @@ std::string RunLogExitLine(int exitCode);
 class TRunLog {
 public:
     // Creates the file, or empties one that is there; raises EFCreateError.
-    explicit TRunLog(const std::string& path, TToUtf8 toUtf8 = Cp1252ToUtf8);
+    explicit TRunLog(const std::string& path, TToUtf8 toUtf8 = PackageTextToUtf8);
 
     // Raises EWriteError when the line cannot be written.
     void File(TFileOutcome outcome, const std::string& destination, const std::string& reason = "");

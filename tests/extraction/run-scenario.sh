@@ -1,12 +1,16 @@
 #!/bin/bash
 # Runs one extraction scenario in a prefix of its own, then reads back with lnkinfo the links
-# the scenario expects (OUTDIR/NAME.links: "link path|target|working folder" a line).
+# the scenario expects (OUTDIR/NAME.links: "link path|target|working folder" a line, target "-"
+# for one not compared), and
+# compares the files below C:\ as the host holds them, names as UTF-8 bytes, with the ones the
+# scenario expects (OUTDIR/NAME.files: "root<TAB>FOLDER" for each folder compared whole, then
+# "file<TAB>FOLDER/PATH<TAB>TEXT" for each file below it).
 # Usage: run-scenario.sh TSEXTRACT.exe NAME RUNTIME.exe OUTDIR
 set -uo pipefail
 driver="$1" name="$2" runtime="$3" outdir="$4"
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 prefix="$outdir/prefix-$name"
-rm -rf "$prefix" "$outdir/$name.links"
+rm -rf "$prefix" "$outdir/$name.links" "$outdir/$name.files"
 
 # Places only the host can make, seen by the scenario below C:\: a 1 MB disk (ts-small-disk)
 # and a read-only disk holding ro.txt (ts-read-only). Mounting needs root; without it they
@@ -39,10 +43,24 @@ if [ $status -eq 0 ] && [ -f "$outdir/$name.links" ]; then
     if [ ! -f "$unix" ]; then echo "FAIL $name: no link file $unix"; status=1; continue; fi
     got_target="$(field "$unix" 'Local path')"
     got_folder="$(field "$unix" 'Working directory')"
-    [ "$got_target" = "$target" ] || { echo "FAIL $name: $link points at '$got_target', expected '$target'"; status=1; }
+    # "-": not compared (Wine 8 keeps a link's target in the ANSI code page only).
+    [ "$target" = "-" ] || [ "$got_target" = "$target" ] || { echo "FAIL $name: $link points at '$got_target', expected '$target'"; status=1; }
     [ "$got_folder" = "$folder" ] || { echo "FAIL $name: $link starts in '$got_folder', expected '$folder'"; status=1; }
     echo "link $link -> $got_target (in $got_folder)"
   done < "$outdir/$name.links"
+fi
+if [ $status -eq 0 ] && [ -f "$outdir/$name.files" ]; then
+  expected="$(grep -a $'^file\t' "$outdir/$name.files" | cut -f2- | LC_ALL=C sort)"
+  actual="$(cd "$prefix/drive_c" && grep -a $'^root\t' "$outdir/$name.files" | cut -f2 | while IFS= read -r folder; do
+    find "$folder" -type f | while IFS= read -r file; do printf '%s\t%s\n' "$file" "$(cat "$file")"; done
+  done | LC_ALL=C sort)"
+  if [ "$expected" != "$actual" ]; then
+    echo "FAIL $name: the files on disk differ (< expected, > found):"
+    diff <(printf '%s\n' "$expected") <(printf '%s\n' "$actual") | head -40
+    status=1
+  else
+    echo "files: $(grep -ac $'^file\t' "$outdir/$name.files") as expected"
+  fi
 fi
 [ $status -eq 0 ] && rm -rf "$prefix"
 exit $status
