@@ -132,13 +132,13 @@ HtmlCharset HtmlCharsetFromLabel(std::string_view label) {
     return HtmlCharset::Windows1252;
 }
 
-HtmlCharset DetectHtmlCharset(std::string_view bytes, std::string_view declared) {
+HtmlCharset DetectHtmlCharset(std::string_view bytes, std::string_view declared, HtmlCharset fallback) {
     if (StartsWith(bytes, "\xEF\xBB\xBF")) return HtmlCharset::Utf8;
     if (StartsWith(bytes, "\xFF\xFE")) return HtmlCharset::Utf16LE;
     if (StartsWith(bytes, "\xFE\xFF")) return HtmlCharset::Utf16BE;
     if (!declared.empty()) return HtmlCharsetFromLabel(declared);
     std::string_view meta = MetaCharsetLabel(bytes.substr(0, 4096));
-    if (meta.empty()) return HtmlCharset::Windows1252;
+    if (meta.empty()) return fallback;
     HtmlCharset charset = HtmlCharsetFromLabel(meta);
     // A meta tag readable as ASCII cannot truly mean UTF-16; browsers take UTF-8 then.
     return charset == HtmlCharset::Windows1252 ? charset : HtmlCharset::Utf8;

@@ -137,7 +137,7 @@ std::optional<TextAlign> ParseAlign(std::string_view text) {
 class Converter {
 public:
     explicit Converter(int tableWidth) : out_(tableWidth) {}
-    RtfDocument Run(std::string_view html, std::string_view declaredCharset);
+    RtfDocument Run(std::string_view html, std::string_view declaredCharset, HtmlCharset fallback);
 
 private:
     const Element& Top() const { return stack_.back(); }
@@ -191,8 +191,8 @@ private:
     bool cellLinePending_ = false;
 };
 
-RtfDocument Converter::Run(std::string_view html, std::string_view declaredCharset) {
-    std::string utf8 = DecodeHtmlToUtf8(html, DetectHtmlCharset(html, declaredCharset));
+RtfDocument Converter::Run(std::string_view html, std::string_view declaredCharset, HtmlCharset fallback) {
+    std::string utf8 = DecodeHtmlToUtf8(html, DetectHtmlCharset(html, declaredCharset, fallback));
     stack_.reserve(64);
     stack_.emplace_back();
     HtmlTokenizer tokenizer(utf8);
@@ -666,6 +666,6 @@ void Converter::CloseCell() {
 
 }  // namespace
 
-RtfDocument HtmlToRtf(std::string_view html, std::string_view declaredCharset, int tableWidth) {
-    return Converter(tableWidth).Run(html, declaredCharset);
+RtfDocument HtmlToRtf(std::string_view html, std::string_view declaredCharset, int tableWidth, HtmlCharset fallback) {
+    return Converter(tableWidth).Run(html, declaredCharset, fallback);
 }

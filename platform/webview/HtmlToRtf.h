@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/webview/HtmlCharset.h"
+
 // A link: the characters [start, end) of the control's text, and the address as written.
 struct HtmlLink {
     int32_t start = 0;
@@ -21,6 +23,7 @@ struct RtfDocument {
 };
 
 // `declaredCharset` is the charset a server declared for the document, if any; otherwise a
-// byte order mark, a meta tag or Windows-1252 decides. Tables share `tableWidth` twips
+// byte order mark, a meta tag or `fallback` decides. Tables share `tableWidth` twips
 // (8400 fit the document area of a window of the default size).
-RtfDocument HtmlToRtf(std::string_view html, std::string_view declaredCharset = {}, int tableWidth = 8400);
+RtfDocument HtmlToRtf(std::string_view html, std::string_view declaredCharset = {}, int tableWidth = 8400,
+                      HtmlCharset fallback = HtmlCharset::Windows1252);

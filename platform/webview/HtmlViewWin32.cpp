@@ -159,7 +159,10 @@ void THtmlView::Navigate(const std::string& address) {
         throw;
     }
     base_ = address;
-    Show(HtmlToRtf(bytes, charset, TableWidth(edit_)));
+    // A document that names no charset is in the package's encoding when it comes from the
+    // package; a page from the web keeps the web's default.
+    const bool utf8Package = text::CurrentEncoding() == text::Encoding::Utf8 && !IsHttpAddress(address);
+    Show(HtmlToRtf(bytes, charset, TableWidth(edit_), utf8Package ? HtmlCharset::Utf8 : HtmlCharset::Windows1252));
     completed_.push_back(address);
     if (Handle()) PostMessageW(Handle(), kNavigateComplete, 0, 0);
 }

@@ -1,7 +1,8 @@
 // Texts in any language: a package marked UTF-8 shows its title, site link, Extract caption,
 // plain-text document, file names and folders in the window and the dialogs as written,
-// whatever the system's code page, takes a password typed in another script, and writes its
-// files under their own names; a plain package's Windows-1252 texts show as they always did.
+// whatever the system's code page, takes a password typed in another script, says in its
+// message boxes which file it could not write, and writes its files under their own names;
+// a plain package's Windows-1252 texts show as they always did.
 // Every text below is UTF-8 as the driver reads it back; a plain package carries it as
 // Windows-1252 bytes. Section names hold no byte 0xB6, the end of a name: in UTF-8 that
 // excludes ö, ж and their like from file names.
@@ -24,7 +25,8 @@ constexpr int kContents = 1003;       // DestinationForm
 constexpr int kDestinationOk = 1004;
 constexpr int kClashName = 1003;      // ChooseForm lblName
 constexpr int kClashFolder = 1005;    // lblDir
-constexpr int kOverwrite = 1008;
+constexpr int kRename = 1007;
+constexpr long long kFilesNotWritten = 3;
 
 // The package's bytes of a text: UTF-8 as it stands, or Windows-1252 for a plain package.
 std::string Encoded(const std::string& utf8, bool marked) {
@@ -163,6 +165,15 @@ std::string ReadWide(const std::string& path) {
     return bytes;
 }
 
+// Reads the box, presses OK and waits until it has gone, so that the next box found is new.
+TMessageBox AnswerAndWait(TProgram& program, const std::string& screenshot = "") {
+    HWND box = program.WaitForMessageBox();
+    if (!screenshot.empty()) Screenshot(box, screenshot);
+    TMessageBox answer = AnswerMessageBox(box);
+    WaitUntil([&] { return !IsWindow(box) || !IsWindowVisible(box) || !program.Running(); }, "the box to go");
+    return answer;
+}
+
 struct PackageFile {
     std::string path;  // below <root>
     std::string contents;
@@ -171,7 +182,8 @@ struct PackageFile {
 }  // namespace
 
 // One package a case, run from its window through the password, the destination and a name
-// clash to the files it writes.
+// clash (the old file cannot be renamed, as "old" + its name is taken) to the files it writes
+// and the boxes that name the one it could not.
 TS_SCENARIO(texts_in_any_language) {
     struct Case {
         const char* name;
@@ -216,12 +228,15 @@ TS_SCENARIO(texts_in_any_language) {
         const std::string bytes = writer.Bytes();
         WriteWide(package, bytes);
 
-        // The first file is there already, in its folder.
+        // The first file is there already, in its folder, and so is the name it would be moved to.
         const std::string destination = "C:\\" + c.destination;
         CreateDirectoryW(Utf16(destination).c_str(), nullptr);
         const std::string clashing = destination + "\\" + c.files[0].path;
-        CreateDirectoryW(Utf16(clashing.substr(0, clashing.find_last_of('\\'))).c_str(), nullptr);
+        const std::string clashFolder = clashing.substr(0, clashing.find_last_of('\\'));
+        const std::string clashName = FilePartOf(clashing);
+        CreateDirectoryW(Utf16(clashFolder).c_str(), nullptr);
         WriteWide(clashing, "the old file");
+        WriteWide(clashFolder + "\\old" + clashName, "taken");
 
         TProgram program(package);
         HWND main = program.WaitForMainWindow();
@@ -245,13 +260,21 @@ TS_SCENARIO(texts_in_any_language) {
         ChooseFolder(program, dialog, c.destination);
 
         HWND clash = WaitForCaption(program, "Warning");
-        TS_CHECK_EQ(Text(Child(clash, kClashName)), FilePartOf(c.files[0].path));
+        TS_CHECK_EQ(Text(Child(clash, kClashName)), clashName);
         const std::string folder = Text(Child(clash, kClashFolder));
-        Check(folder.rfind(clashing.substr(0, clashing.find_last_of('\\')), 0) == 0, "the clash dialog's folder " + folder);
+        Check(folder.rfind(clashFolder, 0) == 0, "the clash dialog's folder " + folder);
         Screenshot(clash, std::string("texts-clash-") + (marked ? "utf8" : "1252"));
-        Click(Child(clash, kOverwrite));
+        Click(Child(clash, kRename));
 
-        TS_CHECK_EQ(static_cast<long long>(program.WaitForExit()), 0LL);
-        for (const PackageFile& file : c.files) TS_CHECK_EQ(ReadWide(destination + "\\" + file.path), file.contents);
+        const TMessageBox renaming = AnswerAndWait(program);
+        TS_CHECK_EQ(renaming.text, "Unable to rename old file. Maybe another file named \"old" + clashName +
+                                       "\" already exists in the directory. This file will be skipepd.");
+        const TMessageBox notWritten = AnswerAndWait(program, std::string("texts-box-") + (marked ? "utf8" : "1252"));
+        Check(notWritten.text.find("<root>\\" + c.files[0].path + " - the old file could not be renamed") != std::string::npos,
+              "the box of files not written: " + notWritten.text);
+        TS_CHECK_EQ(static_cast<long long>(program.WaitForExit()), kFilesNotWritten);
+        TS_CHECK_EQ(ReadWide(clashing), std::string("the old file"));
+        for (size_t i = 1; i < c.files.size(); ++i)
+            TS_CHECK_EQ(ReadWide(destination + "\\" + c.files[i].path), c.files[i].contents);
     });
 }

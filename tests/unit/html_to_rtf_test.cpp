@@ -15,8 +15,9 @@ std::string Body(const std::string& rtf) {
     return start == std::string::npos ? rtf : rtf.substr(start + 3);
 }
 
-std::string BodyOf(const std::string& html, std::string_view charset = {}) {
-    return Body(HtmlToRtf(html, charset).rtf);
+std::string BodyOf(const std::string& html, std::string_view charset = {},
+                   HtmlCharset fallback = HtmlCharset::Windows1252) {
+    return Body(HtmlToRtf(html, charset, 8400, fallback).rtf);
 }
 
 // Groups open and close in pairs, escaped braces aside.
@@ -142,6 +143,7 @@ struct CharsetCase {
     std::string bytes;
     std::string declared;
     std::string expected;
+    HtmlCharset fallback = HtmlCharset::Windows1252;  // the package's document: UTF-8 in a UTF-8 package
 };
 
 TEST(HtmlToRtf, CharacterSets) {
@@ -156,10 +158,14 @@ TEST(HtmlToRtf, CharacterSets) {
         {"UTF-16 little endian", std::string("\xFF\xFE" "a\0\xE9\0<\0b\0>\0x\0", 14), "", "a\\u233?\\b x"},
         {"UTF-16 big endian", std::string("\xFE\xFF\0a\x20\xAC", 6), "", "a\\u8364?"},
         {"broken UTF-8", "<meta charset=utf-8>a\xC3(\xFF", "", "a\\u-3?(\\u-3?"},
+        {"UTF-8 by the package's default", "caf\xC3\xA9 \xE2\x82\xAC", "", "caf\\u233? \\u8364?", HtmlCharset::Utf8},
+        {"a meta tag beats the package's default", "<meta charset=windows-1252>caf\xE9", "", "caf\\u233?",
+         HtmlCharset::Utf8},
+        {"the server beats the package's default", "caf\xE9", "iso-8859-1", "caf\\u233?", HtmlCharset::Utf8},
     };
     for (const CharsetCase& c : cases) {
         SCOPED_TRACE(c.name);
-        std::string body = BodyOf(c.bytes, c.declared);
+        std::string body = BodyOf(c.bytes, c.declared, c.fallback);
         EXPECT_NE(body.find(c.expected), std::string::npos) << body;
     }
 }
