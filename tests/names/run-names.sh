@@ -18,18 +18,20 @@ status=0
 fail() { echo "FAIL $name under code page $page: $*"; status=1; }
 [ -x "$tool" ] || { echo "FAIL $name: no native trovesmith at $tool (scripts/build makes it)"; exit 1; }
 
-# The package paths of the description, one a line in byte order: each [file]'s path, and
-# each file below a [folder]'s source under that folder's path.
+# The package paths of the description with the files they are read from, "path<TAB>source"
+# a line in byte order: each [file]'s path, and each file below a [folder]'s source under that
+# folder's path. A section's path must come before its source.
 package_paths() {
-  local description="$1" kind value folder=""
+  local description="$1" kind value path="" dir
+  dir="$(cd "$(dirname "$description")" && pwd)"
   while IFS=$'\t' read -r kind value; do
     case "$kind" in
-      file) printf '%s\n' "$value" ;;
-      folder) folder="$value" ;;
-      source)
-        (cd "$(dirname "$description")/$value" && find . -type f) | while IFS= read -r file; do
+      path) path="$value" ;;
+      file) printf '%s\t%s\n' "$path" "$dir/$value" ;;
+      folder)
+        (cd "$dir/$value" && find . -type f) | while IFS= read -r file; do
           file="${file#./}"
-          printf '%s%s\n' "${folder:+$folder\\}" "${file//\//\\}"
+          printf '%s%s\t%s\n' "${path:+$path\\}" "${file//\//\\}" "$dir/$value/$file"
         done ;;
     esac
   done < <(awk '
@@ -39,16 +41,17 @@ package_paths() {
     {
       key = $0; sub(/=.*/, "", key); gsub(/[ \t]/, "", key)
       value = $0; sub(/^[^=]*=[ \t]*/, "", value); sub(/[ \t]+$/, "", value)
-      if (section == "[file]" && key == "path") print "file\t" value
-      if (section == "[folder]" && key == "path") print "folder\t" value
-      if (section == "[folder]" && key == "source") print "source\t" value
+      if ((section == "[file]" || section == "[folder]") && key == "path") print "path\t" value
+      if (section == "[file]" && key == "source") print "file\t" value
+      if (section == "[folder]" && key == "source") print "folder\t" value
     }' "$description") | LC_ALL=C sort
 }
 
 if [ "$name" != plain ]; then
   "$tool" build "$here/names.pkg" -o "$work/names.exe" --runtime "$runtime" >/dev/null || fail "trovesmith build names.pkg"
   cp "$here/names.pkg" "$work/names.pkg"
-  package_paths "$here/names.pkg" >"$work/names.paths"
+  package_paths "$here/names.pkg" >"$work/names.sources"
+  cut -f1 "$work/names.sources" >"$work/names.paths"
 fi
 
 TS_KEEP_PREFIX="$prefix" "$root/scripts/wine-run" "$driver" "$name" "$runtime" "$work" || status=1
@@ -67,6 +70,12 @@ if [ -f "$work/$name.files" ]; then
     diff <(printf '%s\n' "$expected") <(printf '%s\n' "$found") | grep '^[<>]'
   else
     echo "names on disk: the $(wc -l <<<"$expected") files below $dest as expected"
+  fi
+  if [ -f "$work/names.sources" ]; then
+    while IFS=$'\t' read -r path source; do
+      file="$(unix_path "$dest\\$path")"
+      [ ! -f "$file" ] || cmp -s "$file" "$source" || fail "$dest\\$path does not hold the bytes of $source"
+    done <"$work/names.sources"
   fi
 fi
 
