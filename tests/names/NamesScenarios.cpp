@@ -1,7 +1,7 @@
 // Names in any script, end to end, under each ANSI code page the suite is registered with: the
-// package run-names.sh built from names.pkg (a UTF-8 description) is extracted silently and
-// opened in its window, and a plain package of Windows-1252 names is extracted as such packages
-// always were. The driver checks what only the Windows side sees (the window's texts, the
+// package run-names.sh built from names.pkg (a UTF-8 description) is opened in its window and
+// extracted silently, also with switches outside every code page, and a plain package of
+// Windows-1252 names is extracted as such packages always were. The driver checks what only the Windows side sees (the window's texts, the
 // destination list, the exit code, the log) and writes what the script checks on the Linux
 // side: OUTDIR\SCENARIO.files (the destination, then every file expected below it) and
 // OUTDIR\SCENARIO.links (link file|target|working folder, one a line).
@@ -67,11 +67,24 @@ std::string ShellFolder(int csidl) {
     return Utf8(path);
 }
 
+// The bytes of a file named in UTF-8.
+std::string ReadBytes(const std::string& path) {
+    const HANDLE file = CreateFileW(driver::Utf16(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                    OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) throw Failure("missing file " + path);
+    std::string bytes;
+    char buffer[4096];
+    DWORD read = 0;
+    while (ReadFile(file, buffer, sizeof buffer, &read, nullptr) && read) bytes.append(buffer, read);
+    CloseHandle(file);
+    return bytes;
+}
+
 // The log of a silent run: one "written" line a file (in section order, here compared as a
 // set) and the exit code last.
 void CheckLog(const std::string& logFile, const std::string& dest, const std::vector<std::string>& paths) {
     std::vector<std::string> lines;
-    std::string text = ReadFileText(logFile);
+    std::string text = ReadBytes(logFile);
     for (size_t start = 0; start < text.size();) {
         size_t end = text.find("\r\n", start);
         if (end == std::string::npos) end = text.size();
@@ -86,6 +99,25 @@ void CheckLog(const std::string& logFile, const std::string& dest, const std::ve
     TS_CHECK_EQ(Join(Sorted(lines)), Join(Sorted(expected)));
 }
 
+// Starts a program with a command line given whole as UTF-16 (TProgram's goes through the ANSI
+// code page) and returns its exit code.
+DWORD RunToEnd(const std::string& commandLine) {
+    std::wstring line = driver::Utf16(commandLine);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info{};
+    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
+        throw Failure("cannot start " + commandLine);
+    const bool ended = WaitForSingleObject(info.hProcess, kPatience) == WAIT_OBJECT_0;
+    if (!ended) TerminateProcess(info.hProcess, 99);
+    DWORD code = 0;
+    GetExitCodeProcess(info.hProcess, &code);
+    CloseHandle(info.hThread);
+    CloseHandle(info.hProcess);
+    if (!ended) throw Failure("the program did not end: " + commandLine);
+    return code;
+}
+
 }  // namespace
 
 // The window's own texts and the destination list, read back through the windows as UTF-16.
@@ -94,18 +126,18 @@ TS_SCENARIO(window) {
     TProgram program(prepared.package);
     HWND main = program.WaitForMainWindow();
     Screenshot(main, "names-window-" + CodePageTag());
-    struct Text_ {
+    struct WindowText {
         const char* name;
         int id;  // 0: the window's own caption
         std::string expected;
     };
-    const Text_ texts[] = {
+    const WindowText texts[] = {
         {"caption", 0, "Trovesmith"},
         {"title", kTitlePanel, Value(prepared.description, "[package]", "title")},
         {"site link", kLabel1, Value(prepared.description, "[package]", "site-text")},
         {"Extract", kBtnExtract, Value(prepared.description, "[package]", "extract-caption")},
     };
-    ForEachCase(texts, [&](const Text_& item) {
+    ForEachCase(texts, [&](const WindowText& item) {
         TS_CHECK_EQ(Text(item.id ? Child(main, item.id) : main), item.expected);
     });
 
@@ -165,27 +197,12 @@ TS_SCENARIO(extract) {
 TS_SCENARIO(switches) {
     const Prepared prepared = Prepare(context);
     const std::string dest = "C:\\Ziel Назначение 目的地 😀", logFile = "C:\\журнал 😀.txt";
-    std::wstring line = driver::Utf16("\"" + prepared.package + "\" /S \"/LOG=" + logFile + "\" \"/D=" + dest + "\"");
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION info{};
-    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
-        throw Failure("cannot start " + prepared.package);
-    const bool ended = WaitForSingleObject(info.hProcess, kPatience) == WAIT_OBJECT_0;
-    DWORD code = 99;
-    GetExitCodeProcess(info.hProcess, &code);
-    if (!ended) TerminateProcess(info.hProcess, 99);
-    CloseHandle(info.hThread);
-    CloseHandle(info.hProcess);
-    TS_CHECK(ended);
+    const DWORD code = RunToEnd("\"" + prepared.package + "\" /S \"/LOG=" + logFile + "\" \"/D=" + dest + "\"");
     std::vector<std::string> files = {dest};
     files.insert(files.end(), prepared.paths.begin(), prepared.paths.end());
     WriteLines(context.outDir + "\\switches.files", files);
     TS_CHECK_EQ(static_cast<long long>(code), 0LL);
-    const HANDLE log = CreateFileW(driver::Utf16(logFile).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                   OPEN_EXISTING, 0, nullptr);
-    TS_CHECK(log != INVALID_HANDLE_VALUE);
-    CloseHandle(log);
+    CheckLog(logFile, dest, prepared.paths);
 }
 
 // A package of the plain format (no mark) keeps its names as bytes of the ANSI code page:
