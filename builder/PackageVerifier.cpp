@@ -10,6 +10,7 @@
 #include "package/ControlSections.h"
 #include "package/PackageSettings.h"
 #include "package/PasswordFile.h"
+#include "package/TextEncodingMark.h"
 #include "paths/Dirs.h"
 #include "paths/PathAliases.h"
 #include "paths/PathSafety.h"
@@ -174,10 +175,17 @@ void CheckControlTexts(const TSectionImage& image, text::Encoding encoding, std:
     }
 }
 
-// How the runtime reads the package's names and texts: UTF-8 when it carries the mark.
+// How the runtime reads the package's names and texts: UTF-8 when it carries the mark (a mark
+// with other data is reported with its section, and the rest read as a plain package's).
 text::Encoding EncodingOf(const TSectionImage& image) {
-    return image.ReadSection(package::kTextEncodingSection) == package::kTextEncodingData ? text::Encoding::Utf8
-                                                                                          : text::Encoding::Ansi;
+    std::vector<std::string> names;
+    for (int32_t n = 1; n <= image.SectionCount(); ++n) names.push_back(image.SectionName(n));
+    std::string data;
+    const package::TTextEncodingMark mark = package::ReadTextEncodingMark(names, [&](const std::string& name) {
+        data = image.ReadSection(name);
+        return std::string_view(data);
+    });
+    return mark == package::TTextEncodingMark::Utf8 ? text::Encoding::Utf8 : text::Encoding::Ansi;
 }
 
 // The package as a whole: it holds sections at all, and matches the digests its builder
@@ -211,7 +219,8 @@ std::vector<std::string> VerifyPackage(const std::string& bytes) {
         if (name == package::kTextEncodingSection) {  // the mark: its text, no archive
             if (data != package::kTextEncodingData)
                 problems.push_back(where + "holds \"" + PrintableText(data.substr(0, 64)) + "\" instead of \"" +
-                                   std::string(package::kTextEncodingData) + "\", the mark of a UTF-8 package");
+                                   std::string(package::kTextEncodingData) +
+                                   "\", the mark of a UTF-8 package; the runtime takes the package for damaged");
             continue;
         }
         const bool isFile = ContainsRoot(name);

@@ -1,11 +1,13 @@
 // Any bytes read as a settings file and as a password list without fault; whatever the
 // runtime's readers make of them, the builder's writers write so that the readers read it back
 // the same; every package path the builder's rule accepts maps inside the destination (and is
-// UTF-8 where the package says so); and the UTF-8 fault finder agrees with the decoder.
+// UTF-8 where the package says so); the UTF-8 fault finder agrees with the decoder; and a
+// description the reader takes is UTF-8 throughout.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 
+#include "builder/PackageDescription.h"
 #include "package/PackageSettings.h"
 #include "package/PasswordFile.h"
 #include "paths/PathAliases.h"
@@ -75,6 +77,24 @@ static void Utf8(const std::string& input) {
     if (const std::optional<std::string> upper = UpperCaseUtf8(input)) Check(!fault && IsUtf8(*upper));
 }
 
+// A description the reader takes is UTF-8 in every name and text it hands on.
+static void Description(const std::string& input) {
+    PackageDescription d;
+    try {
+        d = ParseDescription(input, "f.pkg");
+    } catch (const EDescriptionError&) {
+        return;
+    }
+    const PackageSettings& s = d.settings;
+    for (const std::string* text : {&s.title, &s.openAfter, &s.siteText, &s.siteUrl, &s.affiliateId, &s.runAfterCommand,
+                                    &s.startUrl, &s.extractCaption, &s.documentSource, &s.iconSource, &s.password,
+                                    &s.productName, &s.company, &s.description, &s.copyright})
+        Check(IsUtf8(*text));
+    for (const PackageFileEntry& f : d.files) Check(IsUtf8(f.packagePath) && IsUtf8(f.source) && IsUtf8(f.password));
+    for (const PackageFolderEntry& f : d.folders) Check(IsUtf8(f.packagePath) && IsUtf8(f.source) && IsUtf8(f.password));
+    Check(IsUtf8(ShortcutText(d.shortcuts)));
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string input(reinterpret_cast<const char*>(data), size);
     Settings(input);
@@ -82,5 +102,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Paths(input, text::Encoding::Ansi);
     Paths(input, text::Encoding::Utf8);
     Utf8(input);
+    Description(input);
     return 0;
 }

@@ -37,8 +37,8 @@ const Command kCommands[] = {
      kDescriptionReference},
     {"verify", "verify PACKAGE", VerifyCommand, "check that a package will read back as built",
      "Checks that every section reads back, lists one member and expands with a good\n"
-     "checksum, and that every package path stays below <root>; in a package marked as UTF-8\n"
-     "(UTF8.PAK holding the text UTF-8) also that its names and texts are UTF-8. One line a problem, then\n"
+     "checksum, and that every package path stays below <root>; in a package marked as\n"
+     "UTF-8 (UTF8.PAK), also that its names and texts are UTF-8. One line a problem, then\n"
      "whether the package is signed and whether the signature covers every section;\n"
      "exit status 1 when there is any problem.",
      nullptr},

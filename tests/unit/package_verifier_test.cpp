@@ -157,7 +157,8 @@ TEST(PackageVerifier, ReadsAMarkedPackageAsUtf8) {
                                       Info(SettingsText(Settings("\xE6\x97\xA5\xE6\x9C\xAC"))) +
                                       Shortcuts("<root>\\" + greek + "\r\nDesktop\r\n\r\n\xCE\xB1\r\n") + FileSection(greek), ""},
         {"the mark with other data", kImage + Section("UTF8.PAK", "UTF-16") + FileSection("a.txt"),
-         "section 1 \"UTF8.PAK\": holds \"UTF-16\" instead of \"UTF-8\", the mark of a UTF-8 package"},
+         "section 1 \"UTF8.PAK\": holds \"UTF-16\" instead of \"UTF-8\", the mark of a UTF-8 package; the runtime takes "
+         "the package for damaged"},
         {"a Windows-1252 name", kImage + kMark + FileSection("caf\xE9.txt"),
          "section 2 \"<root>\\caf\\xE9.txt\": package path is not UTF-8: \\xE9 begins a 3-byte sequence that is cut short"},
         {"a device in UTF-8", kImage + kMark + FileSection("COM\xC2\xB9"), "names the device"},
