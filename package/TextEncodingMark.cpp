@@ -6,11 +6,10 @@
 
 namespace package {
 
-TTextEncodingMark ReadTextEncodingMark(const std::vector<std::string>& sectionNames,
-                                       const std::function<std::string_view(const std::string&)>& dataOf) {
-    const std::string name = kTextEncodingSection;
-    if (std::find(sectionNames.begin(), sectionNames.end(), name) == sectionNames.end()) return TTextEncodingMark::None;
-    return dataOf(name) == kTextEncodingData ? TTextEncodingMark::Utf8 : TTextEncodingMark::Damaged;
+TTextEncodingMark ReadTextEncodingMark(const std::vector<std::string>& sectionNames, std::string_view markData) {
+    if (std::find(sectionNames.begin(), sectionNames.end(), kTextEncodingSection) == sectionNames.end())
+        return TTextEncodingMark::None;
+    return markData == kTextEncodingData ? TTextEncodingMark::Utf8 : TTextEncodingMark::Damaged;
 }
 
 }  // namespace package

@@ -1,7 +1,6 @@
 // The mark that says a package's names and texts are UTF-8 (ControlSections.h). The program
 // reads it before anything of the package reaches the system, and picks the encoding by it.
 #pragma once
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,9 +13,8 @@ enum class TTextEncodingMark {
     Damaged,  // a section of the mark's name with any other data: nothing can be trusted
 };
 
-// The mark of a package with these sections (names in file order); `dataOf` gives the data of
-// the first section of a name. The name is the mark's in exactly its capitals.
-TTextEncodingMark ReadTextEncodingMark(const std::vector<std::string>& sectionNames,
-                                       const std::function<std::string_view(const std::string&)>& dataOf);
+// The mark of a package with these sections (names in file order); `markData` is the data of
+// the first section named kTextEncodingSection, in exactly its capitals.
+TTextEncodingMark ReadTextEncodingMark(const std::vector<std::string>& sectionNames, std::string_view markData);
 
 }  // namespace package

@@ -66,8 +66,8 @@ std::wstring SystemName(const std::string& path) { return LongForm(text::Widen(p
 
 // A system call's text in a buffer that grows until it fits; `call` returns the length as the
 // system's calls of this kind do (the size needed when the buffer is too small, 0 on failure).
-template <class Call>
-std::string SystemText(Call call) {
+using TextCall = DWORD (*)(wchar_t* buffer, DWORD size);
+std::string SystemText(TextCall call) {
     std::wstring buffer(MAX_PATH + 1, L'\0');
     for (int tries = 0; tries < 4; ++tries) {
         const DWORD n = call(buffer.data(), static_cast<DWORD>(buffer.size()));
@@ -365,7 +365,7 @@ uint8_t HeaderByte(int n) {
 }
 
 std::string WindowsDirectory() {
-    return SystemText([](wchar_t* buffer, DWORD size) { return GetWindowsDirectoryW(buffer, size); });
+    return SystemText([](wchar_t* buffer, DWORD size) -> DWORD { return GetWindowsDirectoryW(buffer, size); });
 }
 
 bool SameFileName(const std::string& a, const std::string& b) {

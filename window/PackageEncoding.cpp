@@ -1,12 +1,13 @@
 #include "window/PackageEncoding.h"
 
+#include "package/ControlSections.h"
 #include "payload/ExeMod.h"
 #include "platform/TextEncoding.h"
 
 package::TTextEncodingMark OwnTextEncodingMark(std::vector<std::string>& sectionNames) {
     sectionNames.clear();
     for (int32_t n = 1, count = SectionCount(); n <= count; ++n) sectionNames.push_back(SectionName(n));
-    return package::ReadTextEncodingMark(sectionNames, [](const std::string& name) { return SectionData(name); });
+    return package::ReadTextEncodingMark(sectionNames, SectionData(package::kTextEncodingSection));
 }
 
 void ChooseTextEncoding() {

@@ -39,16 +39,10 @@ TEST(TextEncodingMark, IsReadFromTheSectionOfItsExactNameAndData) {
             names.push_back(name);
             first.emplace(name, data);
         }
-        int reads = 0;
-        const TTextEncodingMark mark = package::ReadTextEncodingMark(names, [&](const std::string& name) {
-            ++reads;
-            EXPECT_EQ(name, package::kTextEncodingSection);
-            const auto it = first.find(name);
-            return it == first.end() ? std::string_view() : std::string_view(it->second);
-        });
-        EXPECT_EQ(mark, c.expected);
-        // Only a package that holds the mark has its data read.
-        EXPECT_EQ(reads, first.count(package::kTextEncodingSection) ? 1 : 0);
+        // As the image answers: the first section of the name, empty data when there is none.
+        const auto mark = first.find(package::kTextEncodingSection);
+        const std::string_view data = mark == first.end() ? std::string_view() : std::string_view(mark->second);
+        EXPECT_EQ(package::ReadTextEncodingMark(names, data), c.expected);
     }
 }
 
