@@ -1,7 +1,8 @@
+#include "platform/ui/Controls.h"
+
 #include <iterator>
 
 #include "platform/TextEncoding.h"
-#include "platform/ui/Controls.h"
 #include "platform/ui/Form.h"
 
 namespace ui {

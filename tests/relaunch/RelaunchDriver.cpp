@@ -16,6 +16,7 @@
 
 #include "builder/ArchiveWriter.h"
 #include "builder/PackageWriter.h"
+#include "tests/driver/Program.h"
 #include "tests/driver/Scenario.h"
 
 namespace {
@@ -121,10 +122,11 @@ HWND WaitForWindow(const std::string& path, const char* className) {
     return window;
 }
 
+// In UTF-8, as every driver reads texts.
 std::string Text(HWND window) {
-    char text[1024] = {};
-    GetWindowTextA(window, text, sizeof text);
-    return text;
+    wchar_t text[1024] = {};
+    GetWindowTextW(window, text, 1024);
+    return driver::Utf8(text);
 }
 
 // The text of a message box, then OK.

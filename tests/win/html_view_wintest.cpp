@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/Exceptions.h"
+#include "platform/TextEncoding.h"
 #include "platform/webview/HtmlView.h"
 
 namespace {
@@ -203,6 +204,25 @@ TEST_F(HtmlViewTest, FileIsFreeForDeletionWhenTheEventArrives) {
     PumpUntil([&] { return !completed_.empty(); });
     EXPECT_EQ(GetFileAttributesA(path.c_str()), INVALID_FILE_ATTRIBUTES);
     EXPECT_EQ(Text(), L"Temporary document");
+}
+
+// A package's document that names no charset is in the package's encoding: Windows-1252 as
+// always for a plain package, UTF-8 for a package marked so.
+TEST_F(HtmlViewTest, DocumentWithoutCharsetIsInThePackagesEncoding) {
+    struct Case {
+        text::Encoding encoding;
+        std::wstring shown;
+    };
+    const Case cases[] = {{text::Encoding::Ansi, L"Gr\u00C3\u00BC\u00C3\u0178e"},
+                          {text::Encoding::Utf8, L"Gr\u00FC\u00DFe"}};
+    std::string path = TempFile("htmlview-encoding.htm", "<p>Gr\xC3\xBC\xC3\x9F" "e</p>");
+    for (const Case& c : cases) {
+        text::SetEncoding(c.encoding);
+        view_->Navigate(path);
+        EXPECT_EQ(Text(), c.shown);
+    }
+    text::SetEncoding(text::Encoding::Ansi);
+    DeleteFileA(path.c_str());
 }
 
 TEST_F(HtmlViewTest, FileAddressesAreOpened) {
