@@ -180,11 +180,8 @@ void CheckControlTexts(const TSectionImage& image, text::Encoding encoding, std:
 text::Encoding EncodingOf(const TSectionImage& image) {
     std::vector<std::string> names;
     for (int32_t n = 1; n <= image.SectionCount(); ++n) names.push_back(image.SectionName(n));
-    std::string data;
-    const package::TTextEncodingMark mark = package::ReadTextEncodingMark(names, [&](const std::string& name) {
-        data = image.ReadSection(name);
-        return std::string_view(data);
-    });
+    const std::string data = image.ReadSection(package::kTextEncodingSection);
+    const package::TTextEncodingMark mark = package::ReadTextEncodingMark(names, data);
     return mark == package::TTextEncodingMark::Utf8 ? text::Encoding::Utf8 : text::Encoding::Ansi;
 }
 
