@@ -8,12 +8,16 @@ function(ts_scenario_driver target)
   target_link_options(${target} PRIVATE -static)
 endfunction()
 
-# ts_add_scenarios(PREFIX p SOURCES files... COMMAND words... [LABELS labels...] [TIMEOUT s])
+# ts_add_scenarios(PREFIX p SOURCES files... COMMAND words... [LABELS labels...] [TIMEOUT s]
+#                  [CODEPAGES pages...])
 # Registers every scenario of SOURCES as the test p<name>, run by COMMAND, in whose words
 # SCENARIO stands for the scenario's name (also within a word, as in work-SCENARIO). Exit code
 # 77 marks a scenario skipped here.
+# With CODEPAGES (1252, 1251, 932) each scenario becomes one test p<name>_cp<page> for each
+# page, run with TS_WINE_CODEPAGE=<page> so that scripts/wine-run gives the Wine prefix that
+# ANSI code page. A scenario line ending in "// code pages: 1252 1251" runs under those only.
 function(ts_add_scenarios)
-  cmake_parse_arguments(arg "" "PREFIX;TIMEOUT" "SOURCES;COMMAND;LABELS" ${ARGN})
+  cmake_parse_arguments(arg "" "PREFIX;TIMEOUT" "SOURCES;COMMAND;LABELS;CODEPAGES" ${ARGN})
   if(NOT arg_TIMEOUT)
     set(arg_TIMEOUT 180)
   endif()
@@ -23,9 +27,22 @@ function(ts_add_scenarios)
     foreach(line ${lines})
       string(REGEX REPLACE "^TS_SCENARIO\\(([A-Za-z0-9_]+)\\).*" "\\1" name "${line}")
       list(TRANSFORM arg_COMMAND REPLACE "SCENARIO" "${name}" OUTPUT_VARIABLE command)
-      add_test(NAME ${arg_PREFIX}${name} COMMAND ${command})
-      set_tests_properties(${arg_PREFIX}${name} PROPERTIES LABELS "${arg_LABELS}" TIMEOUT ${arg_TIMEOUT}
-                           SKIP_RETURN_CODE 77)
+      if(NOT arg_CODEPAGES)
+        add_test(NAME ${arg_PREFIX}${name} COMMAND ${command})
+        set_tests_properties(${arg_PREFIX}${name} PROPERTIES LABELS "${arg_LABELS}" TIMEOUT ${arg_TIMEOUT}
+                             SKIP_RETURN_CODE 77)
+        continue()
+      endif()
+      set(pages ${arg_CODEPAGES})
+      if(line MATCHES "// code pages: ([0-9 ]+)$")
+        string(REPLACE " " ";" pages "${CMAKE_MATCH_1}")
+      endif()
+      foreach(page ${pages})
+        set(test ${arg_PREFIX}${name}_cp${page})
+        add_test(NAME ${test} COMMAND ${command})
+        set_tests_properties(${test} PROPERTIES LABELS "${arg_LABELS}" TIMEOUT ${arg_TIMEOUT} SKIP_RETURN_CODE 77
+                             ENVIRONMENT TS_WINE_CODEPAGE=${page})
+      endforeach()
     endforeach()
   endforeach()
 endfunction()

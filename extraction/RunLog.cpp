@@ -50,7 +50,12 @@ std::string Cp1252ToUtf8(const std::string& text) {
 }
 
 std::string PackageTextToUtf8(const std::string& text) {
-    return text::CurrentEncoding() == text::Encoding::Utf8 ? text : Cp1252ToUtf8(text);
+    if (text::CurrentEncoding() == text::Encoding::Utf8) return text;
+#ifdef _WIN32
+    return text::ToUtf8(text);  // a plain package's bytes are in the system's ANSI code page, whichever it is
+#else
+    return Cp1252ToUtf8(text);
+#endif
 }
 
 std::string RunLogFileLine(TFileOutcome outcome, const std::string& destination, const std::string& reason) {

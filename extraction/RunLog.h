@@ -18,7 +18,8 @@
 // (bytes it leaves undefined stand for the code points of the same value).
 using TToUtf8 = std::function<std::string(const std::string&)>;
 std::string Cp1252ToUtf8(const std::string& text);
-// The program's text made UTF-8: unchanged for a UTF-8 package, read as Windows-1252 otherwise.
+// The program's text made UTF-8: unchanged for a UTF-8 package; otherwise read in the system's
+// ANSI code page on Windows, and as Windows-1252 by the portable build.
 std::string PackageTextToUtf8(const std::string& text);
 
 // One line of the log, without its line end. Line breaks and tabs inside the texts become

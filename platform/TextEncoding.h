@@ -18,6 +18,8 @@ Encoding CurrentEncoding();
 // cannot hold into the system's default character ('?').
 std::wstring Widen(std::string_view narrow);
 std::string Narrow(std::wstring_view wide);
+// The text, in the current encoding, as UTF-8 (for the log, which is UTF-8 whatever the package).
+std::string ToUtf8(std::string_view narrow);
 #endif
 
 }  // namespace text

@@ -26,4 +26,14 @@ std::string Narrow(std::wstring_view wide) {
     return narrow;
 }
 
+std::string ToUtf8(std::string_view narrow) {
+    if (CurrentEncoding() == Encoding::Utf8) return std::string(narrow);
+    const std::wstring wide = Widen(narrow);
+    if (wide.empty()) return {};
+    const int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), int(wide.size()), nullptr, 0, nullptr, nullptr);
+    std::string utf8(size_t(n), '\0');
+    if (n > 0) WideCharToMultiByte(CP_UTF8, 0, wide.data(), int(wide.size()), utf8.data(), n, nullptr, nullptr);
+    return utf8;
+}
+
 }  // namespace text
