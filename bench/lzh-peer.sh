@@ -2,12 +2,14 @@
 # LZH end to end: one file of SIZE_MB megabytes (the codec corpus of scripts/make-corpus, repeated)
 # in a package (method lzh), extracted by a silent run under Wine (/S /D=...: the whole process,
 # Wine's start, the package's integrity check, the run's progress pacing and the file writes
-# included), beside lhasa extracting the same LZH stream as a "-lh1-" member, and gzip -dc and
+# included), beside lhasa writing the same LZH stream, a "-lh1-" member, to the file (lhasa pq), and gzip -dc and
 # xz -dc writing the same file for context. Outputs are cleared and `sync` run before each run,
 # the contenders alternate, the minimum of RUNS runs is kept (wall-clock time) and printed with the
 # 1-minute load average when it started; every output is compared with the file.
 # Usage: bench/lzh-peer.sh [SIZE_MB] [RUNS] [RUNTIME_EXE]   (default 200 5, this tree's runtime)
+#   Needs DISPLAY (a virtual display is enough): a silent run still makes its hidden window.
 set -euo pipefail
+[ -n "${DISPLAY:-}" ] || { echo "set DISPLAY to a (virtual) display" >&2; exit 2; }
 size_mb="${1:-200}" runs="${2:-5}"
 root="$(cd "$(dirname "$0")/.." && pwd)"
 native="$root/build/native" win="$root/build/win"
@@ -36,7 +38,7 @@ printf '[package]\ntitle = LZH\n[file]\npath = data.bin\nsource = data.bin\nmeth
 TS_CODEC_CORPUS="$work/data.bin" TS_CODEC_LH1_OUT="$work/data.lzh" "$native/bench/codec_bench" \
   --benchmark_filter=BM_Memcpy --benchmark_min_time=0.01 >/dev/null 2>&1
 gzip -6 -c "$work/data.bin" > "$work/data.gz"
-xz -6 -T1 -c "$work/data.bin" > "$work/data.xz"
+xz -3 -T1 -c "$work/data.bin" > "$work/data.xz"
 printf '[package]\ntitle = Empty\n[file]\npath = one.txt\nsource = one.txt\n' > "$work/empty.txt"
 echo 1 > "$work/one.txt"
 "$native/builder/cli/trovesmith" build "$work/empty.txt" -o "$work/empty.exe" --runtime "$runtime" >/dev/null
@@ -51,7 +53,7 @@ timed() {
 }
 ours() { timed wine "$work/lzh.exe" /S '/D=C:\out'; }
 empty() { timed wine "$work/empty.exe" /S '/D=C:\out'; }
-lhasa_x() { timed sh -c "cd '$out' && lhasa xq '$work/data.lzh'"; }
+lhasa_x() { timed sh -c "lhasa pq '$work/data.lzh' > '$out/data.bin'"; }
 gzip_d() { timed sh -c "gzip -dc '$work/data.gz' > '$out/data.bin'"; }
 xz_d() { timed sh -c "xz -dc '$work/data.xz' > '$out/data.bin'"; }
 check() { cmp -s "$work/data.bin" "$out/data.bin" || { echo "$1 output differs from the file" >&2; exit 1; }; }
@@ -69,7 +71,7 @@ done
 mb=$((size_mb * 1048576 / 1000000))
 rate() { echo "scale=1; $mb * 1000 / $1" | bc; }
 ratio() { echo "scale=2; $1 / $2" | bc | sed 's/^\./0./'; }
-echo "file: ${mb} MB ($(basename "$corpus") repeated); LZH stream $(( $(stat -c %s "$work/data.lzh") / 1000000 )) MB, gzip -6 $(( $(stat -c %s "$work/data.gz") / 1000000 )) MB, xz -6 $(( $(stat -c %s "$work/data.xz") / 1000000 )) MB"
+echo "file: ${mb} MB ($(basename "$corpus") repeated); LZH stream $(( $(stat -c %s "$work/data.lzh") / 1000000 )) MB, gzip -6 $(( $(stat -c %s "$work/data.gz") / 1000000 )) MB, xz -3 $(( $(stat -c %s "$work/data.xz") / 1000000 )) MB"
 echo "runtime: $runtime ($(stat -c %s "$runtime") bytes); wall-clock, best of $runs, outputs compared"
 for name in ours lhasa_x gzip_d xz_d; do
   printf '  %-8s %6s ms  %7s MB/s  (load %s)\n' "$name" "${best[$name]}" "$(rate "${best[$name]}")" "${load[$name]}"
