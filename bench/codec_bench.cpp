@@ -13,6 +13,8 @@
 
 #include "archive/Codec.h"
 #include "builder/Encoders.h"
+#include "extraction/ExtractionRun.h"
+#include "extraction/SectionStream.h"
 #include "platform/Os.h"
 #include "platform/Stream.h"
 #include "tests/unit/LhaWrap.h"
@@ -67,16 +69,33 @@ const Corpus& TheCorpus() {
     return corpus;
 }
 
-// withYields: a yield at every pause point, as the runtime does (a system call each on POSIX);
-// without them the figure shows the codec's own speed.
-void Expand(benchmark::State& state, int method, bool withYields) {
+// How the expansion gives way to the rest of the system while it runs.
+enum class Yields {
+    None,      // the codec's own speed
+    PerBlock,  // a yield at every pause point (after each refill, before each block write)
+    AsRun,     // as the extraction run reads a section: a clock check at every read, and a
+               // yield standing in for the progress repaint and message pump once the
+               // repaint interval has passed
+};
+
+void Expand(benchmark::State& state, int method, Yields yields) {
     const Corpus& c = TheCorpus();
     TCodecEvents events;
-    if (withYields) events.OnPause = os::Relinquish;
+    if (yields == Yields::PerBlock) events.OnPause = os::Relinquish;
     const std::string& stored = method == 1 ? c.rle : c.lzh;
     uint32_t checksum = 0;
+    uint32_t lastRepaint = os::TickCount();
+    int64_t repaints = 0;
     for (auto _ : state) {
-        ViewStream source(stored);
+        ViewStream view(stored);
+        TSectionStream paced(stored, [&](int64_t, int64_t) {
+            const uint32_t now = os::TickCount();
+            if (now - lastRepaint < kRepaintIntervalMs) return;
+            lastRepaint = now;
+            ++repaints;
+            os::Relinquish();
+        });
+        TStream& source = yields == Yields::AsRun ? static_cast<TStream&>(paced) : view;
         NullStream dest;
         RunCodec(events, dest, source, static_cast<int32_t>(stored.size()), static_cast<int32_t>(c.data.size()), method,
                  checksum);
@@ -84,12 +103,15 @@ void Expand(benchmark::State& state, int method, bool withYields) {
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * c.data.size()));
     state.counters["stored_bytes"] = static_cast<double>(stored.size());
+    if (yields == Yields::AsRun) state.counters["repaints"] = static_cast<double>(repaints);
 }
 
-void BM_LzhDecode(benchmark::State& state) { Expand(state, 2, true); }
-void BM_RleDecode(benchmark::State& state) { Expand(state, 1, true); }
-void BM_LzhDecodeNoYield(benchmark::State& state) { Expand(state, 2, false); }
-void BM_RleDecodeNoYield(benchmark::State& state) { Expand(state, 1, false); }
+void BM_LzhDecode(benchmark::State& state) { Expand(state, 2, Yields::AsRun); }
+void BM_RleDecode(benchmark::State& state) { Expand(state, 1, Yields::AsRun); }
+void BM_LzhDecodePerBlockYield(benchmark::State& state) { Expand(state, 2, Yields::PerBlock); }
+void BM_RleDecodePerBlockYield(benchmark::State& state) { Expand(state, 1, Yields::PerBlock); }
+void BM_LzhDecodeNoYield(benchmark::State& state) { Expand(state, 2, Yields::None); }
+void BM_RleDecodeNoYield(benchmark::State& state) { Expand(state, 1, Yields::None); }
 
 void BM_Memcpy(benchmark::State& state) {
     const Corpus& c = TheCorpus();
@@ -120,6 +142,8 @@ void BM_RleEncode(benchmark::State& state) { Encode(state, EncodeRle); }
 
 BENCHMARK(BM_LzhDecode)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_RleDecode)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_LzhDecodePerBlockYield)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_RleDecodePerBlockYield)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_LzhDecodeNoYield)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_RleDecodeNoYield)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_Memcpy)->Unit(benchmark::kMillisecond)->MinTime(1.0);

@@ -56,6 +56,7 @@ public:
     }
 
     bool AskFilePassword(const std::string& expected, const std::string& destinationPath) override {
+        ShowProgressState();
         TPasswordForm dialog(&form_);
         dialog.ExpectedPassword = expected;
         dialog.lblFName().SetCaption(destinationPath);
@@ -63,6 +64,7 @@ public:
     }
 
     TClashAnswer AskClash(const std::string& fileName, const std::string& folder) override {
+        ShowProgressState();
         TChooseForm dialog(&form_);
         dialog.lblName().SetCaption(fileName);
         dialog.lblDir().SetCaption(folder);
@@ -92,16 +94,19 @@ public:
         proceed_->Overall().SetMax(sections);
         proceed_->Overall().SetMin(0);
         proceed_->Overall().SetPosition(0);
+        overall_ = shownOverall_ = 0;
+        fileShown_ = true;
+        repainted_ = false;
     }
+    // The file's name and the overall count reach the dialog when it repaints (below).
     void ShowFile(const std::string& fileName) override {
-        if (proceed_) proceed_->lblNow().SetCaption(fileName);
+        file_ = fileName;
+        fileShown_ = false;
     }
     void ShowFilePercent(int percent) override {
         if (proceed_) proceed_->Current().SetPosition(percent);
     }
-    void StepOverall() override {
-        if (proceed_) proceed_->Overall().StepBy(1);
-    }
+    void StepOverall() override { ++overall_; }
     void EndProgress() override {
         CloseProgress();
         form_.SetEnabled(true);
@@ -109,11 +114,22 @@ public:
         form_.btnHelp->SetEnabled(false);
         form_.Extracting = 0;
     }
-    void ProcessMessages() override { Application.ProcessMessages(); }
+    // A package of many small files, or of many sections that are refused at once, would spend
+    // its run painting the progress dialog for each: it repaints, and the waiting messages (a
+    // stop) are let through, at most once an interval, and always before a question.
+    void ProcessMessages() override {
+        const uint32_t now = os::TickCount();
+        if (repainted_ && now - lastRepaint_ < kRepaintIntervalMs) return;
+        repainted_ = true;
+        lastRepaint_ = now;
+        ShowProgressState();
+        Application.ProcessMessages();
+    }
     bool StopRequested() override { return form_.StopRequested != 0; }
     uint32_t TickCount() override { return os::TickCount(); }
 
     void Message(const std::string& text, TMessageIcon icon) override {
+        ShowProgressState();
         // After the Close button the application has been asked to end; a quit message still
         // waiting would take the box down before the user has seen it.
         MSG quit;
@@ -140,8 +156,21 @@ private:
         proceed_.reset();
     }
 
+    void ShowProgressState() {
+        if (!proceed_) return;
+        if (!fileShown_) proceed_->lblNow().SetCaption(file_);
+        if (shownOverall_ != overall_) proceed_->Overall().SetPosition(overall_);
+        fileShown_ = true;
+        shownOverall_ = overall_;
+    }
+
     TMainForm& form_;
     std::unique_ptr<TProceedForm> proceed_;
+    std::string file_;
+    bool fileShown_ = true;
+    int overall_ = 0, shownOverall_ = 0;
+    bool repainted_ = false;  // false: the next repaint is due whatever the clock says
+    uint32_t lastRepaint_ = 0;
 };
 
 TRunPackage PackageOf(const TMainForm& form) {

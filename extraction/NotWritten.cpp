@@ -1,5 +1,7 @@
 #include "extraction/NotWritten.h"
 
+#include <algorithm>
+
 #include "archive/Archive.h"
 
 std::string ReasonFor(const std::exception& failure) {
@@ -18,6 +20,9 @@ std::string ReasonFor(const std::exception& failure) {
 
 std::string NotWrittenText(const std::vector<TNotWritten>& files) {
     std::string text = std::string(kNotWrittenHeading) + "\r\n";
-    for (const TNotWritten& file : files) text += "\r\n" + file.File + " - " + file.Reason;
+    const size_t named = std::min(files.size(), kMostFilesInBox);
+    for (size_t i = 0; i < named; ++i) text += "\r\n" + files[i].File + " - " + files[i].Reason;
+    if (const size_t more = files.size() - named; more > 0)
+        text += "\r\nand " + std::to_string(more) + (more == 1 ? " more file" : " more files");
     return text;
 }

@@ -1,6 +1,7 @@
 // Why a package file was not written: the short reasons the end of a run lists, and the one
 // rule that turns any failure into one of them.
 #pragma once
+#include <cstddef>
 #include <exception>
 #include <string>
 #include <vector>
@@ -35,5 +36,11 @@ struct TNotWritten {
 // access denied; anything else keeps its own message.
 std::string ReasonFor(const std::exception& failure);
 
-// The text of the end-of-run box: a heading and one line a file, "name - reason".
+// The most files the end-of-run box names: a damaged or hostile package may hold thousands of
+// sections that are refused, and a box of thousands of lines neither fits a screen nor shows
+// in reasonable time. The log names every one.
+inline constexpr size_t kMostFilesInBox = 20;
+
+// The text of the end-of-run box: a heading and one line a file, "name - reason", for the first
+// kMostFilesInBox files, then how many more there are ("and N more files").
 std::string NotWrittenText(const std::vector<TNotWritten>& files);

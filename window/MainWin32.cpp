@@ -56,8 +56,9 @@ void TMainForm::Loaded() {
     FileArchive.ExceptionOnFileError = false;
     FileArchive.Key = 0;
     FileArchive.OnShowProgress = [this](int32_t& percentageDone) { FileArchiveShowProgress(percentageDone); };
-    // A long member must leave the window responsive: give up the time slice at every pause.
-    FileArchive.OnPause = os::Relinquish;
+    // No yield at the codec's pauses: on a preemptive system giving up the time slice answers
+    // no message. This archive expands the control members before the window is shown, and the
+    // extraction run keeps its window answering with its own progress, paced by time.
 }
 
 void TMainForm::FormDestroy() {

@@ -128,7 +128,12 @@ HWND TProgram::WaitForWindow(const std::string& className) {
             Settle(data.found);
             return data.found;
         }
-        if (!Running()) throw Failure("the program ended before showing a window of class " + className);
+        if (!Running()) {
+            DWORD code = 0;
+            GetExitCodeProcess(info_.hProcess, &code);
+            throw Failure("the program ended (exit code " + std::to_string(code) + ") before showing a window of class " +
+                          className);
+        }
         Sleep(kPoll);
     }
     throw Failure("no window of class " + className + " appeared");

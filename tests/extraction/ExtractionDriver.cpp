@@ -1,6 +1,7 @@
 #include "tests/extraction/ExtractionDriver.h"
 
 #include <commctrl.h>
+#include <psapi.h>
 
 #include <algorithm>
 #include <fstream>
@@ -139,11 +140,20 @@ PackageMaker& PackageMaker::Raw(const std::string& name, const std::string& arch
     return *this;
 }
 
+PackageMaker& PackageMaker::Tail(const std::string& bytes) {
+    tail_ = bytes;
+    return *this;
+}
+
 std::string PackageMaker::Save(const gui::Context& context, const std::string& fileName) const {
     PackageWriter writer = PackageWriter::FromRuntimeFile(context.runtime);
     for (const auto& [name, archive] : sections_) writer.AddSection(name, archive);
     std::string path = context.workDir + "\\" + fileName;
-    writer.SaveToFile(path);
+    if (tail_.empty()) {
+        writer.SaveToFile(path);
+    } else {
+        WriteFileText(path, writer.Bytes() + tail_);
+    }
     return path;
 }
 
@@ -176,6 +186,16 @@ int ProgressPosition(HWND bar) {
     DWORD_PTR position = 0;
     SendMessageTimeoutA(bar, PBM_GETPOS, 0, 0, SMTO_NORMAL, kPatience, &position);
     return static_cast<int>(position);
+}
+
+uint64_t PeakWorkingSet(gui::TProgram& program) {
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_VM_READ, FALSE, program.ProcessId());
+    if (!process) return 0;
+    PROCESS_MEMORY_COUNTERS counters = {};
+    counters.cb = sizeof counters;
+    const bool known = K32GetProcessMemoryInfo(process, &counters, sizeof counters);
+    CloseHandle(process);
+    return known ? counters.PeakWorkingSetSize : 0;
 }
 
 void TypeAndPress(HWND edit, const std::string& text, HWND button) {

@@ -39,11 +39,15 @@ public:
     PackageMaker& File(const PackageFile& file);
     // A section of any name holding the archive `archive` as given.
     PackageMaker& Raw(const std::string& name, const std::string& archive);
+    // Bytes after the last section, as anyone may append them to a package; the builder's
+    // writer would refuse them as a section's data.
+    PackageMaker& Tail(const std::string& bytes);
     // Writes the package into the context's work folder; returns its path.
     std::string Save(const gui::Context& context, const std::string& fileName) const;
 
 private:
     std::vector<std::pair<std::string, std::string>> sections_;
+    std::string tail_;
 };
 
 std::string MemberArchive(const PackageFile& file);
@@ -56,6 +60,9 @@ bool HasCaption(gui::TProgram& program, const std::string& caption, const std::s
 gui::TMessageBox AnswerNextMessageBox(gui::TProgram& program);
 
 int ProgressPosition(HWND bar);
+// The most memory the program has held in RAM so far (its peak working set), in bytes; 0 when
+// the system does not tell.
+uint64_t PeakWorkingSet(gui::TProgram& program);
 // Types into an edit of another process (replacing its text) and presses a button.
 void TypeAndPress(HWND edit, const std::string& text, HWND button);
 void Close(HWND window);  // the close box

@@ -54,10 +54,12 @@ void ExpectEnd(TProgram& program, long long code = 0) {
     TS_CHECK_EQ(static_cast<long long>(program.WaitForExit()), code);
 }
 
-// The box at the end of a run that names each file not written with its reason.
+// The box at the end of a run that names each file not written with its reason, the first
+// 20 of them, and counts the rest.
 std::string NotWrittenText(const std::vector<std::pair<std::string, std::string>>& files) {
     std::string text = "These files were not extracted:\r\n";
-    for (const auto& [file, reason] : files) text += "\r\n" + file + " - " + reason;
+    for (size_t i = 0; i < files.size() && i < 20; ++i) text += "\r\n" + files[i].first + " - " + files[i].second;
+    if (files.size() > 20) text += "\r\nand " + std::to_string(files.size() - 20) + " more files";
     return text;
 }
 
@@ -489,13 +491,67 @@ std::string DamagedArchive(const std::string& name, const std::string& data, Mem
     return writer.Bytes();
 }
 
+// 64 bytes of LZH data that declare a file of 2 GB: the data end long before that.
+std::string AmplifiedArchive(const std::string& name) {
+    return DamagedArchive(name, "x", MemberMethod::Lzh, [](EncodedMember& m) {
+        m.stored.clear();
+        for (uint32_t i = 0; i < 64; ++i) m.stored += static_cast<char>((i * 131 + 17) ^ (i >> 2));
+        m.header.storedSize = 64;
+        m.header.expandedSize = 0x7FFFFFFF;
+    });
+}
+
+void UnderDeclare(EncodedMember& member) { member.header.expandedSize /= 2; }
+
+// An LZH member whose stored data go on past what it decodes, with a whole member entry of
+// the same name there: listing seeks over the stored size and sees one member; an expander
+// that read on where the decoder stopped would write the hidden one over it.
+std::string HiddenMemberArchive(const std::string& name, const std::string& listed, const std::string& hidden) {
+    ArchiveWriter hiding;
+    hiding.Add({name, hidden});
+    const std::string hiddenEntry = hiding.Bytes().substr(archive_format::kArchiveHeaderSize);
+    ArchiveWriter writer;
+    ArchiveMemberSource member{name, listed};
+    member.method = MemberMethod::Lzh;
+    EncodedMember& encoded = writer.Add(member);
+    // The decoder takes its data a block of 8192 bytes at a time: the entry starts where the first block ends.
+    encoded.stored += std::string(8192 - encoded.stored.size(), '\0') + hiddenEntry;
+    encoded.header.storedSize = static_cast<int32_t>(encoded.stored.size());
+    writer.SetTotalSize(0x7FFFFFFF);
+    return writer.Bytes();
+}
+
+// 30,000 start words one after the other (120 KB) after the last section, and one terminator.
+constexpr int kTailWords = 30000;
+std::string StartWordTail() {
+    std::string tail;
+    for (int i = 0; i < kTailWords; ++i) tail += "SO!#";
+    return tail + "\xB6";
+}
+
+// Each start word of the tail is a section, none of them a package file: the name of one is
+// the start words after it, when they end within the name bound (1,024 bytes), else empty. The
+// last two lie in the file's last 10 bytes, where no start word counts.
+std::vector<std::pair<std::string, std::string>> StartWordTailRefusals() {
+    std::vector<std::pair<std::string, std::string>> refused;
+    for (int after = kTailWords - 1; after >= 2; --after) {
+        std::string name;
+        if (after * 4 <= 1024)
+            for (int i = 0; i < after; ++i) name += "SO!#";
+        refused.push_back({name, "leads outside the destination"});
+    }
+    return refused;
+}
+
 }  // namespace
 
-// Faults the run cannot get past, one package each. Each file not written is named with its
-// reason in one box at the end and the run ends with 3; the good files arrive; what stood at
-// the destination stays byte for byte; the package's folder and the temporary folder end as
-// they began. C:\ts-small-disk (1 MB) and C:\ts-read-only are made by run-scenario.sh, which
-// needs root; without them their cases are skipped with a message.
+// Faults the run cannot get past, and hostile packages, one package each. Each file not
+// written is named with its reason in one box at the end and the run ends with 3; the good
+// files arrive; what stood at the destination stays byte for byte; the package's folder and
+// the temporary folder end as they began. Where a package asks for far more memory than it
+// holds, the program's peak working set is read at that box. C:\ts-small-disk (1 MB) and
+// C:\ts-read-only are made by run-scenario.sh, which needs root; without them their cases
+// are skipped with a message.
 TS_SCENARIO(files_not_written) {
     using Files = std::vector<std::pair<std::string, std::string>>;
     struct Fault {
@@ -507,6 +563,7 @@ TS_SCENARIO(files_not_written) {
         Files notWritten;
         Files written;                              // path below the destination, bytes
         long long code;
+        uint64_t mostMemory = 0;                    // bytes of peak working set; 0: not looked at
     } faults[] = {
         {"a folder in the way", "nw-folder",
          [](const std::string& dest) {
@@ -607,6 +664,35 @@ TS_SCENARIO(files_not_written) {
              m.Raw("SHORTCUT.PAK", SingleMemberArchive(list)).File({"good.txt", "good"});
          },
          nullptr, {}, {{"good.txt", "good"}}, 0},
+        {"a member that declares 2 GB in 64 bytes, one that holds more than it declares", "nw-amplified",
+         [](const std::string& dest) {
+             MakeFolder(dest);
+             return true;
+         },
+         [](PackageMaker& m) {
+             m.File({"good.txt", "good"})
+                 .Raw("<root>\\huge.bin", AmplifiedArchive("huge.bin"))
+                 .Raw("<root>\\under.txt", DamagedArchive("under.txt", Repeated("rrrrrrrr x", 900), MemberMethod::Rle, UnderDeclare));
+         },
+         nullptr, {{"<root>\\huge.bin", "damaged in the package"}, {"<root>\\under.txt", "damaged in the package"}},
+         {{"good.txt", "good"}}, 3, uint64_t{256} << 20},
+        {"a member hidden in the stored data of the listed one", "nw-hidden",
+         [](const std::string& dest) {
+             MakeFolder(dest);
+             return true;
+         },
+         [](PackageMaker& m) {
+             m.Raw("<root>\\listed.txt", HiddenMemberArchive("listed.txt", "the listed member", "the hidden member"))
+                 .File({"good.txt", "good"});
+         },
+         nullptr, {}, {{"good.txt", "good"}, {"listed.txt", "the listed member"}}, 0},
+        {"a tail of 30,000 start words after the last section", "nw-tail",
+         [](const std::string& dest) {
+             MakeFolder(dest);
+             return true;
+         },
+         [](PackageMaker& m) { m.File({"good.txt", "good"}).Tail(StartWordTail()); },
+         nullptr, StartWordTailRefusals(), {{"good.txt", "good"}}, 3},
     };
     int number = 0;
     for (const Fault& fault : faults) {
@@ -633,6 +719,13 @@ TS_SCENARIO(files_not_written) {
                 TS_CHECK_EQ(Text(Child(dialog, kLblName)), std::string(fault.overwrite));
                 Click(Child(dialog, kBtnOverwrite));
                 WaitGone(dialog);
+            }
+            if (fault.mostMemory != 0) {
+                program.WaitForMessageBox();
+                const uint64_t peak = PeakWorkingSet(program);
+                std::printf("  peak working set at the box: %llu KB\n", static_cast<unsigned long long>(peak >> 10));
+                TS_CHECK(peak != 0);
+                TS_CHECK(peak <= fault.mostMemory);
             }
             if (!fault.notWritten.empty()) ExpectNotWrittenBox(program, fault.notWritten);
             ExpectEnd(program, fault.code);

@@ -1,6 +1,10 @@
-// Times the extraction run of a package from outside, for bench/extraction-run.sh:
-//   extraction_timer run PACKAGE     start it, press Extract, wait for the end
-//   extraction_timer copy FROM TO    a plain copy of a file, for comparison
+// Times the extraction run of a package from outside, for bench/extraction-run.sh and
+// bench/nsis-peer.sh:
+//   extraction_timer run PACKAGE           start it, press Extract, wait for the end
+//   extraction_timer copy FROM TO          a plain copy of a file, for comparison
+//   extraction_timer window PROGRAM TITLE  start any program, wait for its first visible
+//                                          top-level window whose caption starts with TITLE,
+//                                          then end the program
 // Prints "name=milliseconds" lines.
 #include <windows.h>
 
@@ -69,6 +73,49 @@ int Run(const char* package) {
     return 0;
 }
 
+struct Captioned {
+    DWORD processId;
+    std::string title;
+    bool found;
+};
+
+BOOL CALLBACK FindCaptioned(HWND window, LPARAM parameter) {
+    auto* search = reinterpret_cast<Captioned*>(parameter);
+    DWORD processId = 0;
+    GetWindowThreadProcessId(window, &processId);
+    if (processId != search->processId || !IsWindowVisible(window)) return TRUE;
+    char caption[256] = {};
+    GetWindowTextA(window, caption, sizeof caption);
+    if (std::string(caption).rfind(search->title, 0) != 0) return TRUE;
+    search->found = true;
+    return FALSE;
+}
+
+// The caption tells a program's main window from a window it shows while it starts (a
+// progress box of its own integrity check, say).
+int Window(const char* program, const char* title) {
+    std::string commandLine = std::string("\"") + program + "\"";
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process = {};
+    double start = Now();
+    if (!CreateProcessA(program, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+        return std::fprintf(stderr, "cannot start %s\n", program), 1;
+    Captioned search = {process.dwProcessId, title, false};
+    while (!search.found) {
+        if (WaitForSingleObject(process.hProcess, 5) == WAIT_OBJECT_0)
+            return std::fprintf(stderr, "the program ended before showing its window\n"), 1;
+        EnumWindows(FindCaptioned, reinterpret_cast<LPARAM>(&search));
+    }
+    double shown = Now();
+    TerminateProcess(process.hProcess, 0);
+    WaitForSingleObject(process.hProcess, INFINITE);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    std::printf("window_ms=%.0f\n", shown - start);
+    return 0;
+}
+
 int Copy(const char* from, const char* to) {
     double start = Now();
     if (!CopyFileA(from, to, FALSE)) return std::fprintf(stderr, "copy failed\n"), 1;
@@ -81,6 +128,7 @@ int Copy(const char* from, const char* to) {
 int main(int argc, char** argv) {
     if (argc == 3 && std::string(argv[1]) == "run") return Run(argv[2]);
     if (argc == 4 && std::string(argv[1]) == "copy") return Copy(argv[2], argv[3]);
-    std::fprintf(stderr, "usage: extraction_timer run PACKAGE | copy FROM TO\n");
+    if (argc == 4 && std::string(argv[1]) == "window") return Window(argv[2], argv[3]);
+    std::fprintf(stderr, "usage: extraction_timer run PACKAGE | copy FROM TO | window PROGRAM TITLE\n");
     return 2;
 }

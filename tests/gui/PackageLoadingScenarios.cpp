@@ -130,7 +130,7 @@ std::string Archive(const std::string& member, const std::string& data, MemberMe
 }
 
 // Ways a control section's archive is damaged, each with the error box it gives.
-enum class Damage { BadChecksum, CutShort, NotAnArchive, NoMember, BadSettingsLine };
+enum class Damage { BadChecksum, CutShort, NotAnArchive, NoMember, BadSettingsLine, Amplified, PastSize };
 
 std::string Damaged(Damage damage, const std::string& member, const std::string& data) {
     switch (damage) {
@@ -153,6 +153,26 @@ std::string Damaged(Damage damage, const std::string& member, const std::string&
     case Damage::NoMember: {
         ArchiveWriter writer;
         writer.SetCompressId("NON");
+        return writer.Bytes();
+    }
+    case Damage::Amplified: {
+        // 64 bytes of LZH data that declare 2 GB.
+        ArchiveWriter writer;
+        ArchiveMemberSource source{member, data};
+        source.method = MemberMethod::Lzh;
+        EncodedMember& encoded = writer.Add(source);
+        encoded.stored.clear();
+        for (uint32_t i = 0; i < 64; ++i) encoded.stored += static_cast<char>((i * 131 + 17) ^ (i >> 2));
+        encoded.header.storedSize = 64;
+        encoded.header.expandedSize = 0x7FFFFFFF;
+        return writer.Bytes();
+    }
+    case Damage::PastSize: {
+        // RLE data that expand to twice the size the member declares.
+        ArchiveWriter writer;
+        ArchiveMemberSource source{member, data};
+        source.method = MemberMethod::Rle;
+        writer.Add(source).header.expandedSize /= 2;
         return writer.Bytes();
     }
     case Damage::BadSettingsLine:
@@ -185,6 +205,8 @@ TS_SCENARIO(damaged_control_sections) {
         {"PASSWORD.PAK", Damage::NotAnArchive, "Can't recognize compressed file header."},
         {"INFO.PAK", Damage::CutShort, "Stream read error."},
         {"INFO.PAK", Damage::BadSettingsLine, "Invalid numeric format."},
+        {"DOCUMENT.PAK", Damage::Amplified, "Damaged member -- data end before the file is complete."},
+        {"INFO.PAK", Damage::PastSize, "Damaged member -- data expand past the size of the file."},
     };
     int n = 0;
     for (const Case& c : cases) {

@@ -530,6 +530,35 @@ TEST_F(ExtractionRunTest, ProgressIsPacedByTime) {
     }
 }
 
+// A tail of start words after the last section reads as thousands of sections without a
+// name: each is refused, and the box names the first few and counts the rest.
+TEST_F(ExtractionRunTest, ThousandsOfRefusedSectionsMakeOneShortBox) {
+    Package package;
+    package.File("good.txt", "good");
+    for (int i = 0; i < 30000; ++i) package.Raw("", "");
+    FakeHost host;
+    EXPECT_EQ(Run(package, host), TExitCode::FilesNotWritten);
+    EXPECT_EQ(Dest(), Lines{"good.txt=good"});
+    std::string box = std::string(kNotWrittenHeading) + "\r\n";
+    for (size_t i = 0; i < kMostFilesInBox; ++i) box += "\r\n - " + std::string(reason::kLeadsOutside);
+    box += "\r\nand " + std::to_string(30000 - kMostFilesInBox) + " more files";
+    EXPECT_EQ(host.messages, (std::vector<Shown>{{box, TMessageIcon::Warning}}));
+}
+
+TEST(NotWrittenText, NamesTheFirstFilesAndCountsTheRest) {
+    std::vector<TNotWritten> files;
+    std::string named = std::string(kNotWrittenHeading) + "\r\n";
+    for (size_t i = 0; i < kMostFilesInBox; ++i) {
+        files.push_back({"<root>\\f" + std::to_string(i), reason::kDamaged});
+        named += "\r\n<root>\\f" + std::to_string(i) + " - " + reason::kDamaged;
+    }
+    EXPECT_EQ(NotWrittenText(files), named);
+    files.push_back({"<root>\\one more", reason::kDamaged});
+    EXPECT_EQ(NotWrittenText(files), named + "\r\nand 1 more file");
+    files.push_back({"<root>\\two more", reason::kDamaged});
+    EXPECT_EQ(NotWrittenText(files), named + "\r\nand 2 more files");
+}
+
 // The one rule that names the reason for whatever ended a file.
 TEST(ReasonFor, EveryFailureGetsItsShortReason) {
     struct Case {
