@@ -20,7 +20,7 @@ void Tree::Init() {
         child[n] = static_cast<uint16_t>(k);
         parent[k] = parent[k + 1] = static_cast<uint16_t>(n);
     }
-    weight[kNodes] = 0xFFFF;
+    for (unsigned n = kNodes; n < kNodes + kWeightPadding; ++n) weight[n] = 0xFFFF;
     parent[kRoot] = 0;
 }
 
@@ -77,67 +77,144 @@ constexpr unsigned kBitsPerSymbol = 57;
 
 // The first levels of the tree, walked for every value of the next kTopBits bits: a symbol
 // starts with one lookup instead of as many dependent loads. The table stays valid until an
-// exchange changes the children of a node it passed through, or the tree is rebuilt.
-constexpr unsigned kTopBits = 3;
+// exchange changes the children of a node it passed through, or the tree is rebuilt. Six
+// levels take half the symbols to their leaf while an exchange near the root, which makes the
+// table again, comes about once in thirty symbols.
+constexpr unsigned kTopBits = 6;
 
 struct TopEntry {
     uint16_t next;  // the child value reached: a leaf marker, or the first child where the walk goes on
     uint16_t bits;  // bits taken
     uint16_t path[kTopBits];
 };
+static_assert(sizeof(TopEntry) == 16, "one entry is one 16-byte load");
 
 struct LzhState {
     Tree tree;
-    uint16_t path[kMaxDepth + 1];
+    uint16_t path[kMaxDepth + 1];  // the nodes of the last walk, from the root down
     TopEntry top[1u << kTopBits];
-    uint8_t inTop[kNodes];  // nodes whose children the table was made from
+    // Where the table last put a node: its level (1 for a child of the root, 0 for never) and
+    // its first entry. A node may have left since; InTop tells.
+    uint8_t topLevel[kNodes];
+    uint8_t topFirst[kNodes];
+    uint16_t dirty[2 * kMaxDepth];  // nodes, perhaps of the table, whose children an update changed
     alignas(16) uint8_t window[kHistory + kBlockSize + kCopySlack];
 
     void MakeTop() {
-        std::memset(inTop, 0, sizeof inTop);
-        inTop[kRoot] = 1;
-        for (unsigned v = 0; v < (1u << kTopBits); ++v) {
-            TopEntry& t = top[v];
-            unsigned next = tree.child[kRoot], taken = 0;
-            while (next < kLeaf && taken < kTopBits) {
-                unsigned node = next + ((v >> (kTopBits - 1 - taken)) & 1u);
-                t.path[taken++] = static_cast<uint16_t>(node);
-                inTop[node] = 1;
-                next = tree.child[node];
-            }
-            t.next = static_cast<uint16_t>(next);
-            t.bits = static_cast<uint16_t>(taken);
+        TopEntry entry{};
+        FillTop(tree.child[kRoot], 0, 0, entry);
+    }
+
+    // The entries whose first `taken` bits are `prefix`, reaching child value `next`: one for
+    // all of them when that is a leaf or the table's depth, else those of each child.
+    void FillTop(unsigned next, unsigned taken, unsigned prefix, TopEntry& entry) {
+        if (next >= kLeaf || taken == kTopBits) {
+            entry.next = static_cast<uint16_t>(next);
+            entry.bits = static_cast<uint16_t>(taken);
+            const unsigned span = 1u << (kTopBits - taken);
+            for (unsigned v = prefix * span; v < (prefix + 1) * span; ++v) top[v] = entry;
+            return;
+        }
+        for (unsigned b = 0; b < 2; ++b) {
+            const unsigned node = next + b, first = (prefix * 2 + b) << (kTopBits - 1 - taken);
+            topLevel[node] = static_cast<uint8_t>(taken + 1);
+            topFirst[node] = static_cast<uint8_t>(first);
+            entry.path[taken] = static_cast<uint16_t>(node);
+            FillTop(tree.child[node], taken + 1, prefix * 2 + b, entry);
         }
     }
 
-    // Counts one use of the symbol whose walk passed path[0] (the root) to path[depth - 1] (its
-    // leaf). Until an exchange moves the grown subtree, the nodes to count are the recorded
-    // ones, so their addresses come without waiting for parent lookups. Gives whether the top
-    // table has gone stale.
-    bool Update(unsigned depth, unsigned symbol) {
-        if (tree.weight[kRoot] == kRebuildWeight) {
-            tree.Update(symbol);  // rebuilds first, which moves the nodes of the path
-            return true;
+    bool InTop(unsigned node) const {
+        const unsigned level = topLevel[node];
+        if (level == 0) return false;
+        const TopEntry& entry = top[topFirst[node]];
+        return entry.bits >= level && entry.path[level - 1] == node;
+    }
+
+    // Makes again the entries that pass through `node`, whose children have changed.
+    void RefillTop(unsigned node) {
+        if (!InTop(node)) return;
+        const unsigned taken = topLevel[node];
+        TopEntry entry = top[topFirst[node]];  // the path down to the node
+        FillTop(tree.child[node], taken, topFirst[node] >> (kTopBits - taken), entry);
+    }
+
+    // Walks the tree from the root by the bits at the top of `bits`, takes them out, and counts
+    // one use of the symbol reached. Every node passed is counted on the way down. A node must
+    // trade places with another only when it weighed as much as its successor before the
+    // symbol: the nodes counted before it in the tree's own order (below it on the path) lie
+    // before it, and the successor is never one counted on the way down (when it is the parent,
+    // it outweighs the node anyway). So the walk notes the lowest such node; when there is one,
+    // the counts above it are taken back and the update goes on from there as the tree's own does.
+    [[gnu::always_inline]] inline unsigned Symbol(uint64_t& bits, unsigned& count) {
+        uint16_t* const weight = tree.weight;
+        if (weight[kRoot] == kRebuildWeight) return SymbolBeforeRebuild(bits, count);
+        const TopEntry& entry = top[bits >> (64 - kTopBits)];
+        path[0] = kRoot;
+        std::memcpy(path + 1, entry.path, sizeof entry.path);
+        unsigned depth = 1 + entry.bits;
+        unsigned next = entry.next;
+        bits <<= entry.bits;
+        unsigned lowest = 0;  // the root never weighs as much as the stop after it
+        for (unsigned i = 0; i < depth; ++i) {
+            const unsigned node = path[i], w = weight[node];
+            lowest = w == weight[node + 1] ? i : lowest;
+            weight[node] = static_cast<uint16_t>(w + 1);
         }
-        for (unsigned k = depth; k != 0;) {
-            unsigned c = path[--k];
-            unsigned w = ++tree.weight[c];
+        while (next < kLeaf) {
+            const unsigned node = next + static_cast<unsigned>(bits >> 63);
+            bits <<= 1;
+            path[depth] = static_cast<uint16_t>(node);
+            const unsigned w = weight[node];
+            lowest = w == weight[node + 1] ? depth : lowest;
+            weight[node] = static_cast<uint16_t>(w + 1);
+            ++depth;
+            next = tree.child[node];
+        }
+        count -= depth - 1;
+        if (lowest != 0) Reorder(lowest);
+        return next - kLeaf;
+    }
+
+    // The update from path[level] up, whose count is in and which outweighs its successor.
+    void Reorder(unsigned level) {
+        for (unsigned i = 0; i < level; ++i) --tree.weight[path[i]];
+        unsigned c = path[level], w = tree.weight[c], dirtyCount = 0;
+        bool remake = false;
+        for (;;) {
             if (w > tree.weight[c + 1]) {
-                unsigned stale = 0;
-                do {
-                    unsigned l = tree.Exchange(c, w);
-                    stale |= inTop[c] | inTop[l];
-                    c = tree.parent[l];
-                    while (c != 0) {
-                        w = ++tree.weight[c];
-                        if (w > tree.weight[c + 1]) break;
-                        c = tree.parent[c];
-                    }
-                } while (c != 0);
-                return stale != 0;
+                const unsigned l = tree.Exchange(c, w);
+                // Only the children of c and l have changed.
+                if (dirtyCount + 2 > sizeof dirty / sizeof dirty[0]) {
+                    remake = true;
+                } else {
+                    if (topLevel[c] != 0) dirty[dirtyCount++] = static_cast<uint16_t>(c);
+                    if (topLevel[l] != 0) dirty[dirtyCount++] = static_cast<uint16_t>(l);
+                }
+                c = l;
             }
+            c = tree.parent[c];
+            if (c == 0) break;
+            w = ++tree.weight[c];
         }
-        return false;
+        if (remake) {
+            MakeTop();
+        } else {
+            for (unsigned i = 0; i < dirtyCount; ++i) RefillTop(dirty[i]);
+        }
+    }
+
+    // The root has reached the weight that rebuilds the tree before the symbol's count.
+    unsigned SymbolBeforeRebuild(uint64_t& bits, unsigned& count) {
+        unsigned next = tree.child[kRoot];
+        while (next < kLeaf) {
+            next = tree.child[next + static_cast<unsigned>(bits >> 63)];
+            bits <<= 1;
+            --count;
+        }
+        tree.Update(next - kLeaf);
+        MakeTop();
+        return next - kLeaf;
     }
 };
 
@@ -147,14 +224,20 @@ inline uint64_t LoadBigEndian64(const uint8_t* p) {
     return __builtin_bswap64(v);
 }
 
+// The upper six bits of an offset in a code of 3 to 8 bits, told by the first eight bits, then
+// the lower six bits: gives the offset and the bits taken.
+inline unsigned Offset(uint64_t bits, unsigned& taken) {
+    const unsigned first = static_cast<unsigned>(bits >> 56);
+    taken = kOffsetCode.length[first] + 6u;
+    return kOffsetCode.upper[first] * 64u + (static_cast<unsigned>(bits >> (64 - taken)) & 63u);
+}
+
 }  // namespace
 
 void ExpandLzh(Engine& e, int32_t expandedSize) {
-    if (expandedSize == 0) return;
+    if (expandedSize <= 0) return;
     auto state = std::make_unique<LzhState>();
-    Tree& tree = state->tree;
-    uint16_t* const path = state->path;
-    tree.Init();
+    state->tree.Init();
     state->MakeTop();
     uint8_t* const window = state->window;
     std::memset(window, 0, kPresetZeros);
@@ -166,11 +249,13 @@ void ExpandLzh(Engine& e, int32_t expandedSize) {
     uint8_t* const engineBuffer = e.DestBuffer;
     e.DestBuffer = e.DestPos = block;
     uint8_t* out = block;
+    int64_t blockStart = 0;  // output bytes before the block
     auto flush = [&] {
         e.DestPos = out;
         FlushDestBlock(e);
         std::memcpy(window, blockEnd - kHistory, kHistory);
         out = block;
+        blockStart += static_cast<int64_t>(kBlockSize);
     };
 
     const uint8_t* src = e.SourcePos;
@@ -209,66 +294,67 @@ void ExpandLzh(Engine& e, int32_t expandedSize) {
             }
         }
     };
+    auto refill = [&] {
+        bits |= LoadBigEndian64(src) >> count;
+        src += (63 - count) >> 3;
+        count |= 56;
+    };
 
-    int64_t outCount = 0;  // a copy may run up to 59 bytes past a size near the 32-bit limit
-    while (outCount < expandedSize) {
+    for (;;) {
+        const int64_t left = expandedSize - (blockStart + (out - block));  // a copy may overrun it
+        if (left <= 0) break;
+        // Most symbols come where eight bytes of data are at hand and neither the block nor the
+        // output's end is within a copy's reach: none of those checks per symbol there.
+        const int64_t room = blockEnd - out - static_cast<int64_t>(kMaxLength) + 1;
+        if (srcEnd - src >= 8 && room > 0 && phantom == 0) {
+            uint8_t* const outStop = out + (left < room ? left : room);
+            const uint8_t* const srcStop = srcEnd - 8;
+            do {
+                refill();
+                const unsigned symbol = state->Symbol(bits, count);
+                if (symbol < 256) {
+                    *out++ = static_cast<uint8_t>(symbol);
+                    continue;
+                }
+                unsigned taken;
+                const size_t distance = Offset(bits, taken) + 1u;
+                bits <<= taken;
+                count -= taken;
+                const unsigned length = symbol - 253;
+                const uint8_t* from = out - distance;
+                if (distance >= 16) {
+                    for (unsigned k = 0; k < length; k += 16) std::memcpy(out + k, from + k, 16);
+                } else {
+                    for (unsigned k = 0; k < length; ++k) out[k] = from[k];
+                }
+                out += length;
+            } while (out < outStop && src <= srcStop);
+            continue;
+        }
         if (count < kBitsPerSymbol) {
-            if (srcEnd - src >= 8) {
-                bits |= LoadBigEndian64(src) >> count;
-                src += (63 - count) >> 3;
-                count |= 56;
-            } else {
+            if (srcEnd - src >= 8)
+                refill();
+            else
                 fillSlowly();
-            }
         }
-        const TopEntry& top = state->top[bits >> (64 - kTopBits)];
-        path[0] = kRoot;
-        std::memcpy(path + 1, top.path, sizeof top.path);
-        unsigned depth = 1 + top.bits;
-        unsigned next = top.next;
-        bits <<= top.bits;
-        while (next < kLeaf) {
-            unsigned node = next + static_cast<unsigned>(bits >> 63);
-            bits <<= 1;
-            path[depth++] = static_cast<uint16_t>(node);
-            next = tree.child[node];
-        }
-        count -= depth - 1;
-        const unsigned symbol = next - kLeaf;
-        if (state->Update(depth, symbol)) state->MakeTop();
+        const unsigned symbol = state->Symbol(bits, count);
         if (symbol < 256) {
             if (count < phantom) ThrowDataEnded();
             if (out == blockEnd) flush();
             *out++ = static_cast<uint8_t>(symbol);
-            ++outCount;
             continue;
         }
-        // The offset: the code of its upper six bits (3 to 8 bits long, told by the first eight
-        // bits), then its lower six bits.
-        const unsigned first = static_cast<unsigned>(bits >> 56);
-        const unsigned taken = kOffsetCode.length[first] + 6u;
-        const unsigned offset = kOffsetCode.upper[first] * 64u + (static_cast<unsigned>(bits >> (64 - taken)) & 63u);
+        unsigned taken;
+        const size_t distance = Offset(bits, taken) + 1u;
         bits <<= taken;
         count -= taken;
         if (count < phantom) ThrowDataEnded();
         const unsigned length = symbol - 253;
-        const size_t distance = offset + 1;
-        if (static_cast<size_t>(blockEnd - out) >= kMaxLength) {
-            const uint8_t* from = out - distance;
-            if (distance >= 16) {
-                for (unsigned k = 0; k < length; k += 16) std::memcpy(out + k, from + k, 16);
-            } else {
-                for (unsigned k = 0; k < length; ++k) out[k] = from[k];
-            }
-            out += length;
-        } else {
-            for (unsigned k = 0; k < length; ++k) {
-                if (out == blockEnd) flush();
-                *out = *(out - distance);
-                ++out;
-            }
+        for (unsigned k = 0; k < length; ++k) {
+            if (out == blockEnd) flush();
+            *out = *(out - distance);
+            ++out;
         }
-        outCount += length;
     }
     e.SourcePos = src;
     e.DestPos = out;

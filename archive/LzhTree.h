@@ -3,6 +3,10 @@
 #pragma once
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace lzh {
 
 constexpr unsigned kWindowSize = 4096;
@@ -17,8 +21,12 @@ constexpr unsigned kRoot = kNodes - 1;                            // 626
 constexpr unsigned kLeaf = kNodes;                                // child value of a leaf: kLeaf + symbol
 constexpr unsigned kRebuildWeight = 0x8000;
 
+// Weights past the last node: the first stops the exchange scan, the rest let it compare
+// eight weights at a time.
+constexpr unsigned kWeightPadding = 8;
+
 struct Tree {
-    uint16_t weight[kNodes + 1];          // the entry past the last node stops the exchange scan
+    uint16_t weight[kNodes + kWeightPadding];  // in node order, never decreasing
     uint16_t child[kNodes];               // first child (even), or kLeaf + symbol
     uint16_t parent[kNodes + kSymbols];   // parent of a node; parent[kLeaf + s] is the leaf of s
 
@@ -44,8 +52,7 @@ struct Tree {
     // Node c has just grown to weight w, past its successor: swaps its subtree with that of the
     // last node still lighter than w, and gives that node, where the grown subtree now stands.
     inline unsigned Exchange(unsigned c, unsigned w) {
-        unsigned l = c + 1;
-        while (w > weight[l + 1]) ++l;
+        unsigned l = LastLighter(c + 1, w);
         weight[c] = weight[l];
         weight[l] = static_cast<uint16_t>(w);
         unsigned i = child[c];
@@ -57,6 +64,24 @@ struct Tree {
         if (j < kLeaf) parent[j + 1] = static_cast<uint16_t>(c);
         child[c] = static_cast<uint16_t>(j);
         return l;
+    }
+
+    // The last node from `l` on that weighs less than w, given that `l` does. Most runs of
+    // equal weights are short, so eight at a time usually settle it in one step.
+    inline unsigned LastLighter(unsigned l, unsigned w) const {
+#if defined(__SSE2__)
+        const __m128i below = _mm_set1_epi16(static_cast<short>(w - 1));
+        for (;;) {
+            __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(weight + l + 1));
+            // Lanes whose weight is at most w - 1; the padding weighs 0xFFFF, more than any w.
+            unsigned lighter = _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_subs_epu16(next, below), _mm_setzero_si128()));
+            if (lighter != 0xFFFF) return l + static_cast<unsigned>(__builtin_ctz(~lighter)) / 2;
+            l += 8;
+        }
+#else
+        while (w > weight[l + 1]) ++l;
+        return l;
+#endif
     }
 };
 
