@@ -25,30 +25,36 @@ void Tree::Init() {
 }
 
 void Tree::Rebuild() {
-    unsigned j = 0;
-    for (unsigned n = 0; n < kNodes; ++n) {
+    // The leaves in node order, their weights halved: still in weight order.
+    uint16_t leafWeight[kSymbols], leafChild[kSymbols];
+    for (unsigned n = 0, j = 0; n < kNodes; ++n) {
         if (child[n] >= kLeaf) {
-            weight[j] = static_cast<uint16_t>((weight[n] + 1u) / 2);
-            child[j] = child[n];
+            leafWeight[j] = static_cast<uint16_t>((weight[n] + 1u) / 2);
+            leafChild[j] = child[n];
             ++j;
         }
     }
-    for (unsigned n = kSymbols, k = 0; n < kNodes; ++n, k += 2) {
-        unsigned w = weight[k] + weight[k + 1];
-        unsigned m = n - 1;
-        while (w < weight[m]) --m;
-        ++m;
-        for (unsigned i = n; i > m; --i) {
-            weight[i] = weight[i - 1];
-            child[i] = child[i - 1];
+    // Each new node joins the next two nodes in order and goes after every node of no greater
+    // weight, leaves included: a merge of the leaves with the new nodes, whose weights never
+    // decrease, a leaf first on equal weights. The node joining k and k + 1 can only come
+    // once they are placed.
+    unsigned leaf = 0, k = 0;
+    for (unsigned n = 0; n < kNodes; ++n) {
+        const unsigned joined = k + 1 < n ? weight[k] + weight[k + 1] : ~0u;
+        if (leaf < kSymbols && leafWeight[leaf] <= joined) {
+            weight[n] = leafWeight[leaf];
+            child[n] = leafChild[leaf];
+            ++leaf;
+        } else {
+            weight[n] = static_cast<uint16_t>(joined);
+            child[n] = static_cast<uint16_t>(k);
+            k += 2;
         }
-        weight[m] = static_cast<uint16_t>(w);
-        child[m] = static_cast<uint16_t>(k);
     }
     for (unsigned n = 0; n < kNodes; ++n) {
-        unsigned k = child[n];
-        parent[k] = static_cast<uint16_t>(n);
-        if (k < kLeaf) parent[k + 1] = static_cast<uint16_t>(n);
+        unsigned c = child[n];
+        parent[c] = static_cast<uint16_t>(n);
+        if (c < kLeaf) parent[c + 1] = static_cast<uint16_t>(n);
     }
 }
 
