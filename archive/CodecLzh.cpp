@@ -82,10 +82,10 @@ constexpr unsigned kMaxDepth = 24;
 constexpr unsigned kBitsPerSymbol = 57;
 
 // The first levels of the tree, walked for every value of the next kTopBits bits: a symbol
-// starts with one lookup instead of as many dependent loads. The table stays valid until an
-// exchange changes the children of a node it passed through, or the tree is rebuilt. Six
-// levels take half the symbols to their leaf while an exchange near the root, which makes the
-// table again, comes about once in thirty symbols.
+// starts with one lookup instead of as many dependent loads. An entry stays valid until an
+// exchange changes the children of a node it passed through: then the entries through that
+// node are made again (for about one symbol in seventy on the benchmark corpus), and all of
+// them when the tree is rebuilt. Six levels take about half the symbols to their leaf.
 constexpr unsigned kTopBits = 6;
 
 struct TopEntry {
@@ -103,7 +103,9 @@ struct LzhState {
     // its first entry. A node may have left since; InTop tells.
     uint8_t topLevel[kNodes];
     uint8_t topFirst[kNodes];
-    uint16_t dirty[2 * kMaxDepth];  // nodes, perhaps of the table, whose children an update changed
+    // Nodes, perhaps of the table, whose children an update changed; should an update make
+    // more exchanges than this holds, the whole table is made again.
+    uint16_t dirty[2 * kMaxDepth];
     alignas(16) uint8_t window[kHistory + kBlockSize + kCopySlack];
 
     void MakeTop() {
