@@ -234,10 +234,12 @@ TEST(Crc32c, KnownValuesAndBothWaysAgree) {
     EXPECT_EQ(Crc32cTable(0, std::string(32, '\xFF').data(), 32), 0x62A8AB43u);
     EXPECT_EQ(Crc32c(0, "", 0), 0u);
     std::mt19937 random(5);
-    std::string data(4096 + 64, '\0');
+    std::string data(3 * 8192 * 2 + 4096, '\0');
     for (char& c : data) c = static_cast<char>(random());
     for (size_t offset : {0u, 1u, 3u, 7u}) {
-        for (size_t size : {0u, 1u, 5u, 8u, 9u, 63u, 64u, 1000u, 4096u}) {
+        // Past 768 and 24,576 bytes the hardware way splits the data into three lanes.
+        for (size_t size : {0u, 1u, 5u, 8u, 9u, 63u, 64u, 1000u, 4096u, 3u * 256, 3u * 256 + 13, 3u * 8192 - 8,
+                            3u * 8192 * 2 + 3 * 256 + 100}) {
             const char* p = data.data() + offset;
             const uint32_t whole = Crc32cTable(0, p, size);
             EXPECT_EQ(Crc32c(Crc32c(0, p, size / 3), p + size / 3, size - size / 3), whole) << offset << "+" << size;
