@@ -176,21 +176,6 @@ void File::Close() noexcept {
     }
 }
 
-MappedFile::~MappedFile() { Close(); }
-MappedFile::MappedFile(MappedFile&& other) noexcept : data_(other.data_), size_(other.size_) {
-    other.data_ = nullptr;
-    other.size_ = 0;
-}
-MappedFile& MappedFile::operator=(MappedFile&& other) noexcept {
-    if (this != &other) {
-        Close();
-        data_ = other.data_;
-        size_ = other.size_;
-        other.data_ = nullptr;
-        other.size_ = 0;
-    }
-    return *this;
-}
 
 MappedFile MappedFile::OpenRead(const std::string& path) {
     return Map(File::OpenRead(path, Share::DenyNone), path);
