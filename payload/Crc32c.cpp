@@ -144,6 +144,32 @@ bool Crc32cHasHardware() { return false; }
 
 #endif
 
+namespace {
+
+// a(x) * b(x) modulo the polynomial, both reflected as the CRC's register is.
+uint32_t MultiplyModP(uint32_t a, uint32_t b) {
+    uint32_t product = 0;
+    for (uint32_t m = 1u << 31; m != 0; m >>= 1) {
+        if (a & m) product ^= b;
+        b = (b & 1) ? (b >> 1) ^ kPolynomial : b >> 1;
+    }
+    return product;
+}
+
+}  // namespace
+
+// Appending n bytes multiplies the register by x^(8n): built from x^(2^k) by repeated squaring.
+uint32_t Crc32cCombine(uint32_t crcA, uint32_t crcB, uint64_t lengthB) {
+    uint32_t power = 1u << 31;         // x^0
+    uint32_t square = 1u << 30;        // x^1, then x^2, x^4, ...
+    for (int k = 0; k < 3; ++k) square = MultiplyModP(square, square);  // x^8: one byte
+    for (uint64_t n = lengthB; n != 0; n >>= 1) {
+        if (n & 1) power = MultiplyModP(power, square);
+        square = MultiplyModP(square, square);
+    }
+    return MultiplyModP(power, crcA) ^ crcB;
+}
+
 uint32_t Crc32c(uint32_t crc, const void* data, size_t size) {
     return Crc32cHasHardware() ? Crc32cHardware(crc, data, size) : Crc32cTable(crc, data, size);
 }

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -124,6 +125,9 @@ std::string WindowsDirectory();  // empty when unknown
 bool SameFileName(const std::string& a, const std::string& b);
 uint32_t TickCount();
 void Relinquish();       // give up the rest of the time slice (a zero-length sleep)
+// Runs `here` on this thread while `there` runs on another, and returns when both have ended;
+// one after the other when no thread can be started. Neither may throw.
+void RunTogether(const std::function<void()>& here, const std::function<void()>& there);
 
 // The path as the host file system spells it.
 std::string NativePath(const std::string& path);

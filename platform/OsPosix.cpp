@@ -8,6 +8,7 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sched.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -334,5 +335,20 @@ uint32_t TickCount() {
 }
 
 void Relinquish() { sched_yield(); }
+
+void RunTogether(const std::function<void()>& here, const std::function<void()>& there) {
+    auto start = [](void* work) -> void* {
+        (*static_cast<const std::function<void()>*>(work))();
+        return nullptr;
+    };
+    pthread_t thread;
+    const bool started = pthread_create(&thread, nullptr, start, const_cast<std::function<void()>*>(&there)) == 0;
+    here();
+    if (!started) {
+        there();
+        return;
+    }
+    pthread_join(thread, nullptr);
+}
 
 }  // namespace os

@@ -362,4 +362,20 @@ bool SameFileName(const std::string& a, const std::string& b) {
 uint32_t TickCount() { return GetTickCount(); }
 void Relinquish() { Sleep(0); }
 
+void RunTogether(const std::function<void()>& here, const std::function<void()>& there) {
+    auto start = [](void* work) -> DWORD {
+        (*static_cast<const std::function<void()>*>(work))();
+        return 0;
+    };
+    HANDLE thread = CreateThread(nullptr, 64 * 1024, start, const_cast<std::function<void()>*>(&there),
+                                 STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+    here();
+    if (!thread) {
+        there();
+        return;
+    }
+    WaitForSingleObject(thread, INFINITE);
+    CloseHandle(thread);
+}
+
 }  // namespace os

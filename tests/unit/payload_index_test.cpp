@@ -142,6 +142,23 @@ TEST(PayloadIndex, EveryFlippedByteIsCaught) {
     }
 }
 
+// A package of several megabytes is summed in two halves at once: a flip in either half of
+// any section, or next to the middle, still names that section.
+TEST(PayloadIndex, LargePackagesAreCheckedInHalvesAndMissNothing) {
+    const std::string big(5'000'001, 'b');
+    const Built p = Package({{"INFO.PAK", "info"}, {"<root>\\big.bin", big}, {"<root>\\small.txt", "abc"}});
+    ASSERT_EQ(TSectionImage(p.bytes).Check().condition, TPackageCondition::Intact);
+    const size_t start = p.bytes.find(big), middle = start + big.size() / 2;
+    for (size_t at : {start, middle - 1, middle, middle + 1, start + big.size() - 1, p.bytes.rfind("abc")}) {
+        std::string damaged = p.bytes;
+        damaged[at] = static_cast<char>(damaged[at] ^ 0x01);
+        const TPackageCheck check = TSectionImage(damaged).Check();
+        EXPECT_EQ(check.condition, TPackageCondition::Damaged) << at;
+        EXPECT_NE(check.problem.find(at == p.bytes.rfind("abc") ? "section 3" : "section 2"), std::string::npos)
+            << at << ": " << check.problem;
+    }
+}
+
 TEST(PayloadIndex, TruncationAnywhereIsCaughtAndTrailingBytesAreNot) {
     const Built p = Sample();
     const size_t directory = DirectoryOffset(p.bytes);
@@ -243,6 +260,9 @@ TEST(Crc32c, KnownValuesAndBothWaysAgree) {
             const char* p = data.data() + offset;
             const uint32_t whole = Crc32cTable(0, p, size);
             EXPECT_EQ(Crc32c(Crc32c(0, p, size / 3), p + size / 3, size - size / 3), whole) << offset << "+" << size;
+            EXPECT_EQ(Crc32cCombine(Crc32c(0, p, size / 3), Crc32c(0, p + size / 3, size - size / 3), size - size / 3),
+                      whole)
+                << offset << "+" << size;
             if (Crc32cHasHardware()) {
                 EXPECT_EQ(Crc32cHardware(0, p, size), whole) << offset << "+" << size;
             }
