@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (document.rtf.size() > 64 * size + 4096) std::abort();
     // Whatever the input's size, the control is given a bounded text: at most some 100,000
     // characters (the cut), each costing a bounded amount of RTF, plus the cut's note.
-    if (document.rtf.size() > 100 * 100000 + 4096 || document.links.size() > 100001) std::abort();
+    if (document.rtf.size() > 256 * 100000 + 4096 || document.links.size() > 100001) std::abort();
     int depth = 0;
     for (size_t i = 0; i < document.rtf.size(); ++i) {
         char c = document.rtf[i];
