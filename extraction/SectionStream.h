@@ -20,6 +20,9 @@ public:
     int64_t Seek(int64_t offset, os::SeekOrigin origin) override;
     int64_t Size() override { return static_cast<int64_t>(bytes_.size()); }
 
+protected:
+    void CopyTo(TStream& dest, int64_t count) override;
+
 private:
     std::string_view bytes_;
     size_t position_ = 0;

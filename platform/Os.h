@@ -4,8 +4,10 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace os {
@@ -59,9 +61,17 @@ private:
 class MappedFile {
 public:
     MappedFile() = default;
-    ~MappedFile();
-    MappedFile(MappedFile&& other) noexcept;
-    MappedFile& operator=(MappedFile&& other) noexcept;
+    ~MappedFile() { Close(); }
+    MappedFile(MappedFile&& other) noexcept
+        : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)) {}
+    MappedFile& operator=(MappedFile&& other) noexcept {
+        if (this != &other) {
+            Close();
+            data_ = std::exchange(other.data_, nullptr);
+            size_ = std::exchange(other.size_, 0);
+        }
+        return *this;
+    }
     MappedFile(const MappedFile&) = delete;
     MappedFile& operator=(const MappedFile&) = delete;
 
@@ -115,6 +125,9 @@ std::string WindowsDirectory();  // empty when unknown
 bool SameFileName(const std::string& a, const std::string& b);
 uint32_t TickCount();
 void Relinquish();       // give up the rest of the time slice (a zero-length sleep)
+// Runs `here` on this thread while `there` runs on another, and returns when both have ended;
+// one after the other when no thread can be started. Neither may throw.
+void RunTogether(const std::function<void()>& here, const std::function<void()>& there);
 
 // The path as the host file system spells it.
 std::string NativePath(const std::string& path);

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sched.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -138,21 +139,6 @@ void File::Close() noexcept {
     }
 }
 
-MappedFile::~MappedFile() { Close(); }
-MappedFile::MappedFile(MappedFile&& other) noexcept : data_(other.data_), size_(other.size_) {
-    other.data_ = nullptr;
-    other.size_ = 0;
-}
-MappedFile& MappedFile::operator=(MappedFile&& other) noexcept {
-    if (this != &other) {
-        Close();
-        data_ = other.data_;
-        size_ = other.size_;
-        other.data_ = nullptr;
-        other.size_ = 0;
-    }
-    return *this;
-}
 
 MappedFile MappedFile::OpenRead(const std::string& path) {
     File file = File::OpenRead(path, Share::DenyNone);
@@ -349,5 +335,20 @@ uint32_t TickCount() {
 }
 
 void Relinquish() { sched_yield(); }
+
+void RunTogether(const std::function<void()>& here, const std::function<void()>& there) {
+    auto start = [](void* work) -> void* {
+        (*static_cast<const std::function<void()>*>(work))();
+        return nullptr;
+    };
+    pthread_t thread;
+    const bool started = pthread_create(&thread, nullptr, start, const_cast<std::function<void()>*>(&there)) == 0;
+    here();
+    if (!started) {
+        there();
+        return;
+    }
+    pthread_join(thread, nullptr);
+}
 
 }  // namespace os

@@ -176,21 +176,6 @@ void File::Close() noexcept {
     }
 }
 
-MappedFile::~MappedFile() { Close(); }
-MappedFile::MappedFile(MappedFile&& other) noexcept : data_(other.data_), size_(other.size_) {
-    other.data_ = nullptr;
-    other.size_ = 0;
-}
-MappedFile& MappedFile::operator=(MappedFile&& other) noexcept {
-    if (this != &other) {
-        Close();
-        data_ = other.data_;
-        size_ = other.size_;
-        other.data_ = nullptr;
-        other.size_ = 0;
-    }
-    return *this;
-}
 
 MappedFile MappedFile::OpenRead(const std::string& path) {
     return Map(File::OpenRead(path, Share::DenyNone), path);
@@ -376,5 +361,21 @@ bool SameFileName(const std::string& a, const std::string& b) {
 
 uint32_t TickCount() { return GetTickCount(); }
 void Relinquish() { Sleep(0); }
+
+void RunTogether(const std::function<void()>& here, const std::function<void()>& there) {
+    auto start = [](void* work) -> DWORD {
+        (*static_cast<const std::function<void()>*>(work))();
+        return 0;
+    };
+    HANDLE thread = CreateThread(nullptr, 64 * 1024, start, const_cast<std::function<void()>*>(&there),
+                                 STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+    here();
+    if (!thread) {
+        there();
+        return;
+    }
+    WaitForSingleObject(thread, INFINITE);
+    CloseHandle(thread);
+}
 
 }  // namespace os

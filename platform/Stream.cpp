@@ -21,13 +21,13 @@ void TStream::WriteBuffer(const void* buffer, size_t count) {
     if (count != 0 && Write(buffer, count) != count) throw EWriteError("Stream write error");
 }
 
-void TStream::CopyFrom(TStream& source, int64_t count) {
+void TStream::CopyTo(TStream& dest, int64_t count) {
     constexpr size_t kChunk = 64 * 1024;
     std::vector<char> buffer(static_cast<size_t>(std::min<int64_t>(std::max<int64_t>(count, 1), kChunk)));
     while (count > 0) {
         size_t n = static_cast<size_t>(std::min<int64_t>(count, static_cast<int64_t>(buffer.size())));
-        source.ReadBuffer(buffer.data(), n);
-        WriteBuffer(buffer.data(), n);
+        ReadBuffer(buffer.data(), n);
+        dest.WriteBuffer(buffer.data(), n);
         count -= static_cast<int64_t>(n);
     }
 }

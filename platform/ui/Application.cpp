@@ -38,7 +38,10 @@ HICON TApplication::Icon() const {
 void TApplication::LoadIconFromFile(const std::string& path) {
     HANDLE icon =
         LoadImageW(nullptr, text::Widen(path).c_str(), IMAGE_ICON, 0, 0, LR_LOADFROMFILE | LR_DEFAULTSIZE);
-    if (!icon) throw Exception("Cannot load the icon " + path + ". " + os::ErrorText(GetLastError()));
+    if (!icon) {
+        const DWORD error = GetLastError();  // before the message's allocations can change it
+        throw Exception("Cannot load the icon " + path + ". " + os::ErrorText(error));
+    }
     if (icon_) DestroyIcon(icon_);
     icon_ = static_cast<HICON>(icon);
     for (TForm* form : forms_) form->UpdateIcon();

@@ -510,7 +510,7 @@ TEST_F(ExtractionRunTest, ExtractToTempAsksNothing) {
 
 // A long file repaints by the clock, not by the block, and the repaints keep coming while it lasts.
 TEST_F(ExtractionRunTest, ProgressIsPacedByTime) {
-    const std::string big = Varied(2'000'000);
+    const std::string big = Varied(4'000'000);
     struct Case {
         uint32_t msPerTick;
         int fewest;

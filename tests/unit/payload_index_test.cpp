@@ -142,6 +142,23 @@ TEST(PayloadIndex, EveryFlippedByteIsCaught) {
     }
 }
 
+// A package of several megabytes is summed in two halves at once: a flip in either half of
+// any section, or next to the middle, still names that section.
+TEST(PayloadIndex, LargePackagesAreCheckedInHalvesAndMissNothing) {
+    const std::string big(5'000'001, 'b');
+    const Built p = Package({{"INFO.PAK", "info"}, {"<root>\\big.bin", big}, {"<root>\\small.txt", "abc"}});
+    ASSERT_EQ(TSectionImage(p.bytes).Check().condition, TPackageCondition::Intact);
+    const size_t start = p.bytes.find(big), middle = start + big.size() / 2;
+    for (size_t at : {start, middle - 1, middle, middle + 1, start + big.size() - 1, p.bytes.rfind("abc")}) {
+        std::string damaged = p.bytes;
+        damaged[at] = static_cast<char>(damaged[at] ^ 0x01);
+        const TPackageCheck check = TSectionImage(damaged).Check();
+        EXPECT_EQ(check.condition, TPackageCondition::Damaged) << at;
+        EXPECT_NE(check.problem.find(at == p.bytes.rfind("abc") ? "section 3" : "section 2"), std::string::npos)
+            << at << ": " << check.problem;
+    }
+}
+
 TEST(PayloadIndex, TruncationAnywhereIsCaughtAndTrailingBytesAreNot) {
     const Built p = Sample();
     const size_t directory = DirectoryOffset(p.bytes);
@@ -234,13 +251,18 @@ TEST(Crc32c, KnownValuesAndBothWaysAgree) {
     EXPECT_EQ(Crc32cTable(0, std::string(32, '\xFF').data(), 32), 0x62A8AB43u);
     EXPECT_EQ(Crc32c(0, "", 0), 0u);
     std::mt19937 random(5);
-    std::string data(4096 + 64, '\0');
+    std::string data(3 * 8192 * 2 + 4096, '\0');
     for (char& c : data) c = static_cast<char>(random());
     for (size_t offset : {0u, 1u, 3u, 7u}) {
-        for (size_t size : {0u, 1u, 5u, 8u, 9u, 63u, 64u, 1000u, 4096u}) {
+        // Past 768 and 24,576 bytes the hardware way splits the data into three lanes.
+        for (size_t size : {0u, 1u, 5u, 8u, 9u, 63u, 64u, 1000u, 4096u, 3u * 256, 3u * 256 + 13, 3u * 8192 - 8,
+                            3u * 8192 * 2 + 3 * 256 + 100}) {
             const char* p = data.data() + offset;
             const uint32_t whole = Crc32cTable(0, p, size);
             EXPECT_EQ(Crc32c(Crc32c(0, p, size / 3), p + size / 3, size - size / 3), whole) << offset << "+" << size;
+            EXPECT_EQ(Crc32cCombine(Crc32c(0, p, size / 3), Crc32c(0, p + size / 3, size - size / 3), size - size / 3),
+                      whole)
+                << offset << "+" << size;
             if (Crc32cHasHardware()) {
                 EXPECT_EQ(Crc32cHardware(0, p, size), whole) << offset << "+" << size;
             }
