@@ -70,6 +70,14 @@ bool IsBlock(Tag t) {
 bool ClosesParagraph(Tag t) { return IsBlock(t) && !IsCell(t) && t != Tag::Tr && t != Tag::Caption; }
 
 constexpr size_t kMaxDepth = 256;
+// The control's text is cut after this many characters, with a note that it goes on. The
+// control takes time and memory for every character it holds (measured under Wine: some
+// 15 us and 300 bytes a character of ordinary paragraphs, ten times that in table rows of
+// one short cell), so a document of many megabytes, or a binary file given as one, would
+// keep the window from showing for minutes and take gigabytes. This much is some thirty
+// pages, more than a package's read-me or licence holds, and loads in a few seconds.
+constexpr int32_t kMaxShownCharacters = 100000;
+constexpr std::string_view kCutNote = "\xE2\x80\xA6 The rest of the document is too long to be shown here.";
 constexpr int kParagraphSpace = 240;  // twips: one line of the 12 pt body text
 constexpr int kListIndent = 720;
 constexpr int kMarkerWidth = 360;
@@ -150,6 +158,8 @@ private:
     void PopTo(size_t index);
     void Close(const Element& e);
     bool CloseOpen(Tag tag, std::initializer_list<Tag> boundaries);
+    bool Full();
+    void NoteCut();
 
     void EnsureParagraph();
     void BreakParagraph(int spaceAfter);
@@ -170,6 +180,7 @@ private:
     std::vector<std::string> addresses_;
     std::vector<HtmlLink> links_;
     int linkInRange_ = -1;
+    bool cut_ = false;  // the shown text reached its bound before the document's end
 
     bool paragraphOpen_ = false;
     bool anyParagraph_ = false;
@@ -197,17 +208,36 @@ RtfDocument Converter::Run(std::string_view html, std::string_view declaredChars
     stack_.emplace_back();
     HtmlTokenizer tokenizer(utf8);
     HtmlToken token;
-    while (tokenizer.Next(token)) {
+    while (!cut_ && tokenizer.Next(token)) {
         switch (token.kind) {
         case HtmlToken::Text: Text(token.text); break;
         case HtmlToken::StartTag: StartTag(token); break;
         case HtmlToken::EndTag: EndTag(token); break;
         case HtmlToken::End: break;
         }
+        if (out_.Position() >= kMaxShownCharacters) cut_ = cut_ || tokenizer.Next(token);
     }
     PopTo(1);
     EndLinkRange();
+    if (cut_) NoteCut();
     return RtfDocument{out_.Finish(), std::move(links_)};
+}
+
+// Whether the text has reached its bound; what would follow is cut.
+bool Converter::Full() {
+    if (out_.Position() >= kMaxShownCharacters) cut_ = true;
+    return cut_;
+}
+
+void Converter::NoteCut() {
+    BreakParagraph(kParagraphSpace);
+    ParaFormat paragraph;
+    paragraph.spaceBefore = anyParagraph_ ? pendingSpace_ : 0;
+    out_.BeginParagraph(paragraph);
+    CharFormat note;
+    note.italic = true;
+    out_.Text(kCutNote, note);
+    out_.EndParagraph();
 }
 
 void Converter::ApplyAttributes(Element& e, const HtmlToken& token) {
@@ -496,6 +526,7 @@ void Converter::Text(std::string_view text) {
     if (e.preformatted) {
         while (pos < text.size()) {
             uint32_t cp = NextUtf8(text, pos);
+            if (Full()) return;
             if (cp == '\r' && pos < text.size() && text[pos] == '\n') continue;
             if (cp == '\n' || cp == '\r') {
                 // Shown only when more text follows: the last newline before </pre> is not.
@@ -512,7 +543,7 @@ void Converter::Text(std::string_view text) {
         }
         return;
     }
-    while (pos < text.size()) {
+    while (pos < text.size() && !Full()) {
         uint32_t cp = NextUtf8(text, pos);
         if (cp == ' ' || cp == '\t' || cp == '\n' || cp == '\r' || cp == '\f') {
             if (lineHasText_ && !spacePending_) {
@@ -527,7 +558,7 @@ void Converter::Text(std::string_view text) {
 }
 
 void Converter::FlushNewlines() {
-    for (; pendingNewlines_ > 0; --pendingNewlines_) out_.LineBreak();
+    for (; pendingNewlines_ > 0 && !Full(); --pendingNewlines_) out_.LineBreak();
 }
 
 void Converter::Visible(uint32_t cp, const CharFormat& format, int link) {
@@ -644,6 +675,7 @@ void Converter::CloseRow() {
 }
 
 void Converter::OpenCell(TextAlign align) {
+    if (rowOpen_ && out_.CellsInRow() >= RtfWriter::kMaxCellsInRow) CloseRow();  // the rest go on below
     if (!rowOpen_) OpenRow();
     spacePending_ = false;
     EndLinkRange();

@@ -1,7 +1,8 @@
 // Renders an HTML document as RTF for the read-only rich-text control: text formatting,
 // headings, paragraphs, lists, preformatted text, quotations, rules, alignment, simple
 // tables, images as their alternative text, and links. The output grows linearly with the
-// input, whatever the input holds.
+// input, whatever the input holds, and stops at a bound: a document longer than some thirty
+// pages of text is shown up to there, with a note at the end that the rest is not shown.
 #pragma once
 #include <cstdint>
 #include <string>

@@ -20,7 +20,9 @@ namespace {
 constexpr char kClassName[] = "TsHtmlView";
 constexpr UINT kNavigateComplete = WM_APP + 0x51;
 constexpr DWORD kNetworkTimeoutMs = 15000;
-constexpr size_t kMaxDownload = 16u << 20;
+// Bytes of a page or document that are read: far more than the converter shows (it stops
+// after some thirty pages of text), and a file of gigabytes is not read whole into memory.
+constexpr size_t kMaxDocumentBytes = 16u << 20;
 
 // Closes a WinINet handle on every way out.
 class InternetHandle {
@@ -72,16 +74,16 @@ std::string Download(const std::string& address, std::string& charset) {
         DWORD got = 0;
         if (!InternetReadFile(request.Get(), buffer, sizeof buffer, &got)) RaiseNotLoaded(address, GetLastError());
         if (got == 0) break;
-        body.append(buffer, std::min<size_t>(got, kMaxDownload - body.size()));
-        if (body.size() >= kMaxDownload) break;  // more than a document: show what came
+        body.append(buffer, std::min<size_t>(got, kMaxDocumentBytes - body.size()));
+        if (body.size() >= kMaxDocumentBytes) break;  // more than a document: show what came
     }
     return body;
 }
 
 std::string ReadLocalFile(const std::string& path) {
     TFileStream file(path, FileMode::OpenRead, os::Share::DenyNone);
-    int64_t size = file.Size();
-    std::string bytes(static_cast<size_t>(std::max<int64_t>(size, 0)), '\0');
+    int64_t size = std::clamp<int64_t>(file.Size(), 0, kMaxDocumentBytes);
+    std::string bytes(static_cast<size_t>(size), '\0');
     if (!bytes.empty()) file.ReadBuffer(bytes.data(), bytes.size());
     return bytes;
 }

@@ -61,6 +61,7 @@ void RtfWriter::EndParagraph() {
     ControlWord("\\par\r\n");
     needDelimiter_ = false;
     ++position_;
+    lineLength_ = 0;
 }
 
 void RtfWriter::SpacerParagraph(int spaceBefore) {
@@ -76,12 +77,14 @@ void RtfWriter::SpacerParagraph(int spaceBefore) {
 void RtfWriter::LineBreak() {
     ControlWord("\\line");
     ++position_;
+    lineLength_ = 0;
 }
 
 void RtfWriter::Tab(const CharFormat& format) {
     ApplyCharFormat(format);
     ControlWord("\\tab");
     ++position_;
+    ++lineLength_;
 }
 
 void RtfWriter::ApplyCharFormat(const CharFormat& f) {
@@ -105,6 +108,9 @@ void RtfWriter::ApplyCharFormat(const CharFormat& f) {
 
 void RtfWriter::Char(uint32_t cp, const CharFormat& format) {
     if (cp < 0x20 || cp == 0x7F) return;
+    if (lineLength_ >= kLongLine && cp == ' ') return LineBreak();
+    if (lineLength_ >= kLongLine + kLongWord) LineBreak();
+    ++lineLength_;
     ApplyCharFormat(format);
     if (cp >= 0x80) {
         auto escape = [&](uint32_t unit) {
@@ -147,11 +153,13 @@ void RtfWriter::BeginCell(TextAlign align) {
     format.align = align;
     BeginParagraph(format);
     ++cellsInRow_;
+    lineLength_ = 0;
 }
 
 void RtfWriter::EndCell() {
     ControlWord("\\cell");
     ++position_;
+    lineLength_ = 0;
 }
 
 void RtfWriter::EndRow(bool borders) {

@@ -2,6 +2,14 @@
 // the control's text (paragraph and line ends, tabs and table cell ends take one position,
 // the start and end marks of a table row two), so that ranges such as links can be applied
 // to the control after loading.
+//
+// A line of text that runs on without a hard break gets one at a blank once it is longer than
+// kLongLine characters (the blank's place, so positions do not move), or at kLongLine +
+// kLongWord without a blank: the control rewraps a line from its last hard break whenever
+// text is added, so its loading time and memory grow with the square of such a line's length
+// (measured under Wine: a 25,000-character paragraph took 13 s and 200 MB, the same text
+// broken every 700 characters 0.3 s and 29 MB). Ordinary paragraphs are far shorter and come
+// out exactly as written.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -39,6 +47,9 @@ class RtfWriter {
 public:
     static constexpr uint16_t kDefaultFont = 0;
     static constexpr uint16_t kMonospaceFont = 1;
+    static constexpr int kLongLine = 2048;
+    static constexpr int kLongWord = 512;
+    static constexpr int kMaxCellsInRow = 63;  // the control's limit: it drops further cells
 
     // `tableWidth`: twips that a table's cells share.
     explicit RtfWriter(int tableWidth = 8400);
@@ -66,6 +77,7 @@ public:
     void CancelRow();
 
     int32_t Position() const { return position_; }
+    int CellsInRow() const { return cellsInRow_; }
     size_t Size() const { return body_.size(); }
     // The whole document; the writer is spent afterwards.
     std::string Finish();
@@ -80,6 +92,7 @@ private:
     CharFormat emitted_;
     bool needDelimiter_ = false;
     int32_t position_ = 0;
+    int lineLength_ = 0;  // characters since the last hard break
     size_t rowStart_ = 0;
     int cellsInRow_ = 0;
     int tableWidth_;

@@ -239,3 +239,123 @@ TEST(HtmlToRtf, OutputStaysLinearInTheInput) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string Repeat(const std::string& unit, size_t times) {
+    std::string s;
+    s.reserve(unit.size() * times);
+    for (size_t i = 0; i < times; ++i) s += unit;
+    return s;
+}
+
+std::string RandomBytes(size_t size) {
+    std::string bytes(size, '\0');
+    uint32_t state = 12345;
+    for (char& c : bytes) {
+        state = state * 1103515245u + 12345u;
+        c = static_cast<char>(state >> 23);
+    }
+    return bytes;
+}
+
+// The longest stretch of the body between hard breaks (paragraph and line ends, cells).
+size_t LongestLine(const std::string& body) {
+    size_t longest = 0, length = 0;
+    for (size_t i = 0; i < body.size(); ++i) {
+        if (body[i] != '\\') {
+            if (body[i] != '\r' && body[i] != '\n' && body[i] != '{' && body[i] != '}') ++length;
+            continue;
+        }
+        size_t end = i + 1;
+        while (end < body.size() && ((body[end] >= 'a' && body[end] <= 'z'))) ++end;
+        std::string_view word(body.data() + i + 1, end - i - 1);
+        if (word == "par" || word == "line" || word == "cell" || word == "row") length = 0;
+        else if (word == "u") ++length;  // one character, its fallback '?' aside
+        else if (word.empty()) ++length, ++end;  // an escaped symbol
+        if (!word.empty()) {  // its number and delimiting blank, and a character's fallback
+            while (end < body.size() && (body[end] == '-' || (body[end] >= '0' && body[end] <= '9'))) ++end;
+            if (end < body.size() && body[end] == (word == "u" ? '?' : ' ')) ++end;
+        }
+        longest = std::max(longest, length);
+        i = end - 1;
+    }
+    return longest;
+}
+
+// Cells defined by the widest row.
+size_t WidestRow(const std::string& rtf) {
+    size_t widest = 0;
+    for (size_t at = rtf.find("\\trowd"); at != std::string::npos; at = rtf.find("\\trowd", at + 1)) {
+        size_t end = rtf.find("\\pard", at);
+        size_t cells = 0;
+        for (size_t c = rtf.find("\\cellx", at); c < end; c = rtf.find("\\cellx", c + 1)) ++cells;
+        widest = std::max(widest, cells);
+    }
+    return widest;
+}
+
+const std::string kCutNote = "\\u8230? The rest of the document is too long to be shown here.";
+
+}  // namespace
+
+// What the rich-text control is given stays small whatever the document: its loading time
+// and memory grow with every character, table row and cell, and with the square of a line's
+// length, so a document of megabytes (or a binary file) is cut with a note, long lines are
+// broken and wide rows continue below.
+TEST(HtmlToRtf, HostileDocumentsGiveBoundedRtf) {
+    struct Hostile {
+        const char* name;
+        std::string html;
+        bool cut;
+    };
+    const std::vector<Hostile> documents = {
+        {"random bytes", RandomBytes(4 << 20), true},
+        {"random bytes read as UTF-8", "<meta charset=utf-8>" + RandomBytes(4 << 20), true},
+        {"a line without blanks", Repeat("x", 4 << 20), true},
+        {"one paragraph of words", "<p>" + Repeat("abcdef ", 600000), true},
+        {"many short paragraphs", Repeat("<p>Text.", 400000), true},
+        {"table rows of one cell", "<table>" + Repeat("<tr><td>x", 400000), true},
+        {"one row of many cells", "<table><tr>" + Repeat("<td>x", 400000), true},
+        {"links", Repeat("<a href=u>x</a> ", 400000), true},
+        {"line breaks", Repeat("<br>", 1 << 20), true},
+        {"preformatted newlines", "<pre>" + Repeat("\n", 1 << 20) + "x", true},
+        {"hidden text", "<script>" + RandomBytes(4 << 20), false},
+        {"nested tags", Repeat("<div><b>", 400000) + "x", false},
+        {"a tag never closed", "<a href=\"" + Repeat("x", 4 << 20), true},
+    };
+    for (const Hostile& d : documents) {
+        SCOPED_TRACE(d.name);
+        RtfDocument document = HtmlToRtf(d.html);
+        std::string body = Body(document.rtf);
+        EXPECT_LT(document.rtf.size(), 4u << 20);
+        EXPECT_LE(document.links.size(), 100000u);
+        EXPECT_TRUE(BalancedGroups(document.rtf));
+        EXPECT_LE(LongestLine(body), 2048u + 512u);
+        EXPECT_LE(WidestRow(document.rtf), 63u);
+        EXPECT_EQ(body.find(kCutNote) != std::string::npos, d.cut) << body.substr(body.size() - std::min<size_t>(body.size(), 200));
+    }
+}
+
+// Below the bounds nothing changes: a long paragraph breaks at the blank after 2,048
+// characters and nowhere else, a short one not at all, and a document that ends just below
+// the cut has no note.
+TEST(HtmlToRtf, BoundsLeaveOrdinaryDocumentsAlone) {
+    std::string paragraph = Repeat("abcdefg ", 200);  // 1,600 characters
+    std::string body = BodyOf("<p>" + paragraph + "</p>");
+    EXPECT_EQ(body.find("\\line"), std::string::npos);
+    EXPECT_EQ(body.find(kCutNote), std::string::npos);
+
+    std::string longer = BodyOf("<p>" + Repeat("abcdefg ", 300) + "</p>");  // 2,400 characters
+    size_t lineAt = longer.find("\\line");
+    ASSERT_NE(lineAt, std::string::npos);
+    EXPECT_EQ(longer.find("\\line", lineAt + 1), std::string::npos);
+    EXPECT_EQ(longer.substr(lineAt - 8, 8), " abcdefg") << "the break takes the place of a blank";
+
+    std::string justBelow = BodyOf(Repeat("<p>abcdefghi", 9000));  // 90,000 characters and paragraph ends
+    EXPECT_EQ(justBelow.find(kCutNote), std::string::npos);
+
+    std::string row = BodyOf("<table><tr>" + Repeat("<td>x", 63) + "</table>");
+    EXPECT_EQ(WidestRow(row), 63u);
+    EXPECT_EQ(row.find("\\row", row.find("\\row") + 1), std::string::npos) << "63 cells stay one row";
+}

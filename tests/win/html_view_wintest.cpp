@@ -225,6 +225,24 @@ TEST_F(HtmlViewTest, DocumentWithoutCharsetIsInThePackagesEncoding) {
     DeleteFileA(path.c_str());
 }
 
+// A document of megabytes (here 17 MB) would keep the window from showing for minutes: the
+// view shows its beginning and says that the rest is not shown.
+TEST_F(HtmlViewTest, HugeDocumentIsCutWithANote) {
+    std::string unit = "<p>A paragraph of an enormous document.</p>\n";
+    std::string html;
+    html.reserve((17u << 20) + unit.size());
+    while (html.size() < (17u << 20)) html += unit;
+    std::string path = TempFile("htmlview-huge.htm", html);
+    view_->Navigate(path);
+    std::wstring text = Text();
+    const std::wstring note = L"\u2026 The rest of the document is too long to be shown here.";
+    EXPECT_LT(text.size(), 101000u);
+    ASSERT_GE(text.size(), note.size());
+    EXPECT_EQ(text.substr(text.size() - note.size()), note);
+    EXPECT_EQ(text.substr(0, 38), L"A paragraph of an enormous document.\rA");
+    DeleteFileA(path.c_str());
+}
+
 TEST_F(HtmlViewTest, FileAddressesAreOpened) {
     std::string path = TempFile("html view file.htm", "<p>From a <i>file:</i> address</p>");
     std::string address = "file:///" + path;
