@@ -273,7 +273,9 @@ bool TExtractionRun::IsNotWritten(const std::string& target) const {
 }
 
 TSectionStream TExtractionRun::OpenSection(const std::string& name) {
-    return TSectionStream(host_.SectionData(name), [this](int64_t position, int64_t size) { Pace(position, size); });
+    return TSectionStream(
+        host_.SectionData(name), [this](int64_t position, int64_t size) { Pace(position, size); },
+        [this](std::string_view part, void* buffer) { host_.CopySectionBytes(part, buffer); });
 }
 
 // Paced by time, not by block: a repaint costs the same for a small file as for a large one.

@@ -13,6 +13,7 @@
 // shortcut points at a file that is missing.
 #pragma once
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -60,6 +61,11 @@ public:
     // The bytes of the section with exactly this name (empty when there is none); they stay
     // valid until the next call.
     virtual std::string_view SectionData(const std::string& name) = 0;
+    // Copies `part`, a stretch of what SectionData gave, into `buffer`. A host whose sections
+    // lie in a mapped file reads them from the file, which costs less for long stretches.
+    virtual void CopySectionBytes(std::string_view part, void* buffer) {
+        if (!part.empty()) std::memcpy(buffer, part.data(), part.size());
+    }
 
     // False: the run is cancelled before anything is written.
     virtual bool AskPackagePassword(const std::string& expected) = 0;

@@ -37,6 +37,7 @@ public:
         // The one place the run takes a section's bytes from: a view into the mapped image.
         return ::SectionData(name);
     }
+    void CopySectionBytes(std::string_view part, void* buffer) override { CopyImageBytes(part, buffer); }
 
     bool AskPackagePassword(const std::string& expected) override {
         TGeneralPassForm dialog(&form_);

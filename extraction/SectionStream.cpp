@@ -2,13 +2,14 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "platform/Exceptions.h"
 
 size_t TSectionStream::Read(void* buffer, size_t count) {
     if (position_ >= bytes_.size()) return 0;
     const size_t taken = std::min(count, bytes_.size() - position_);
-    std::memcpy(buffer, bytes_.data() + position_, taken);
+    Copy(bytes_.substr(position_, taken), buffer);
     position_ += taken;
     if (onRead_) onRead_(static_cast<int64_t>(position_), Size());
     return taken;
@@ -24,16 +25,27 @@ int64_t TSectionStream::Seek(int64_t offset, os::SeekOrigin origin) {
     return target;
 }
 
-// A stored member goes from the package's mapped image straight to its file, with no copy in
-// between; the pieces are big enough for few writes and small enough for the run to show
-// progress and answer its window between them.
+void TSectionStream::Copy(std::string_view part, void* buffer) {
+    // Short reads (headers, names) cost less from memory than as a read of the file.
+    if (copy_ && part.size() >= kCopiedFrom) {
+        copy_(part, buffer);
+    } else if (!part.empty()) {
+        std::memcpy(buffer, part.data(), part.size());
+    }
+}
+
+// A stored member goes to its file in pieces read into one buffer: big enough for few reads
+// and writes, small enough to stay in the processor's cache and for the run to show progress
+// and answer its window between them.
 void TSectionStream::CopyTo(TStream& dest, int64_t count) {
     constexpr size_t kPiece = 256 * 1024;
+    std::vector<char> buffer(static_cast<size_t>(std::min<int64_t>(std::max<int64_t>(count, 1), kPiece)));
     while (count > 0) {
         if (position_ >= bytes_.size()) throw EReadError("Stream read error");
         const size_t piece = static_cast<size_t>(
-            std::min<int64_t>({count, static_cast<int64_t>(kPiece), static_cast<int64_t>(bytes_.size() - position_)}));
-        dest.WriteBuffer(bytes_.data() + position_, piece);
+            std::min<int64_t>({count, static_cast<int64_t>(buffer.size()), static_cast<int64_t>(bytes_.size() - position_)}));
+        Copy(bytes_.substr(position_, piece), buffer.data());
+        dest.WriteBuffer(buffer.data(), piece);
         position_ += piece;
         count -= static_cast<int64_t>(piece);
         if (onRead_) onRead_(static_cast<int64_t>(position_), Size());

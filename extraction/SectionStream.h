@@ -1,4 +1,4 @@
-// A section's bytes read in place as a stream: nothing is copied and nothing can be written.
+// A section's bytes (a view into the package) read as a stream; nothing can be written.
 // Every read reports how far the reader has come, so that the run can show progress and keep
 // its window answering during a long file whatever the member's method.
 #pragma once
@@ -12,8 +12,12 @@ public:
     // Called after each read with the position reached and the size.
     using TReadEvent = std::function<void(int64_t position, int64_t size)>;
 
-    explicit TSectionStream(std::string_view bytes, TReadEvent onRead = {})
-        : bytes_(bytes), onRead_(std::move(onRead)) {}
+    // Copies a stretch of the section's bytes into a buffer (from the file they are mapped from,
+    // say); by default straight from memory.
+    using TCopier = std::function<void(std::string_view part, void* buffer)>;
+
+    explicit TSectionStream(std::string_view bytes, TReadEvent onRead = {}, TCopier copy = {})
+        : bytes_(bytes), onRead_(std::move(onRead)), copy_(std::move(copy)) {}
 
     size_t Read(void* buffer, size_t count) override;
     size_t Write(const void*, size_t) override { return 0; }
@@ -24,7 +28,11 @@ protected:
     void CopyTo(TStream& dest, int64_t count) override;
 
 private:
+    static constexpr size_t kCopiedFrom = 4096;
+    void Copy(std::string_view part, void* buffer);
+
     std::string_view bytes_;
     size_t position_ = 0;
     TReadEvent onRead_;
+    TCopier copy_;
 };

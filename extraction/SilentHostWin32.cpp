@@ -22,6 +22,7 @@ public:
     std::string_view SectionData(const std::string& name) override {
         return ::SectionData(name);
     }
+    void CopySectionBytes(std::string_view part, void* buffer) override { CopyImageBytes(part, buffer); }
 
     // Only reached for what the switches leave open, which in a silent run is nothing:
     // a question nobody can answer is answered no.

@@ -49,6 +49,7 @@ public:
     TUnattendedHost(TExtractionHost& inner, TUnattended& state) : inner_(inner), state_(state) {}
 
     std::string_view SectionData(const std::string& name) override { return inner_.SectionData(name); }
+    void CopySectionBytes(std::string_view part, void* buffer) override { inner_.CopySectionBytes(part, buffer); }
     bool AskPackagePassword(const std::string& expected) override;
     bool AskDestination(const std::vector<TDestinationRow>& rows, std::string& folder) override;
     bool AskFilePassword(const std::string& expected, const std::string& destinationPath) override;

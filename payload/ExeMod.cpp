@@ -273,7 +273,19 @@ std::string_view TSectionImage::ScannedData(std::string_view name) const {
     return q > dataStart ? bytes.substr(dataStart, q - dataStart) : std::string_view();
 }
 
-TPackageCheck TSectionImage::Check() const { return CheckPackage(Bytes()); }
+TPackageCheck TSectionImage::Check() const {
+    return CheckPackage(Bytes(), [this](std::string_view part, void* buffer) { CopyBytes(part, buffer); });
+}
+
+void TSectionImage::CopyBytes(std::string_view part, void* buffer) const {
+    const std::string_view mapped = mapped_.View();
+    if (!mapped.empty() && part.data() >= mapped.data() && part.size() <= mapped.size() &&
+        part.data() - mapped.data() <= static_cast<ptrdiff_t>(mapped.size() - part.size())) {
+        mapped_.ReadAt(static_cast<uint64_t>(part.data() - mapped.data()), buffer, part.size());
+    } else if (!part.empty()) {
+        std::memcpy(buffer, part.data(), part.size());
+    }
+}
 
 // ---- the process's image
 
@@ -300,6 +312,8 @@ void UseImage(std::string bytes) { Image().Assign(std::move(bytes)); }
 void UseUtf8SectionNames() { Image().UseUtf8Names(); }
 
 TPackageCheck CheckOwnImage() { return LoadedImage().Check(); }
+
+void CopyImageBytes(std::string_view part, void* buffer) { Image().CopyBytes(part, buffer); }
 
 int32_t SectionCount() { return LoadedImage().SectionCount(); }
 

@@ -68,6 +68,9 @@ public:
     std::string_view SectionData(std::string_view name) const;
     // Every byte the builder's digests cover, against them; Plain without a section index.
     TPackageCheck Check() const;
+    // Copies `part`, a view into this image, into `buffer`: a mapped file's bytes are read from
+    // the file (long stretches cost less so than touched page by page), others are copied.
+    void CopyBytes(std::string_view part, void* buffer) const;
 
 private:
     struct TScan;
@@ -99,6 +102,8 @@ void UseImage(std::string bytes);
 void UseUtf8SectionNames();
 // The process's image checked against its digests (see TSectionImage::Check).
 TPackageCheck CheckOwnImage();
+// Copies `part`, a view into the process's image, into `buffer` (see TSectionImage::CopyBytes).
+void CopyImageBytes(std::string_view part, void* buffer);
 
 int32_t SectionCount();
 std::string SectionName(int32_t n);

@@ -63,10 +63,12 @@ public:
     MappedFile() = default;
     ~MappedFile() { Close(); }
     MappedFile(MappedFile&& other) noexcept
-        : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)) {}
+        : file_(std::move(other.file_)), data_(std::exchange(other.data_, nullptr)),
+          size_(std::exchange(other.size_, 0)) {}
     MappedFile& operator=(MappedFile&& other) noexcept {
         if (this != &other) {
             Close();
+            file_ = std::move(other.file_);
             data_ = std::exchange(other.data_, nullptr);
             size_ = std::exchange(other.size_, 0);
         }
@@ -83,10 +85,15 @@ public:
     static MappedFile OpenRunningProgram();
 
     std::string_view View() const noexcept { return {data_, size_}; }
+    // Copies `count` bytes of the view from `offset` into `buffer` by reading the file: for a
+    // long stretch that costs less than touching each page of the view (every new page is a
+    // fault). Safe from two threads at once. Raises EReadError when the file gives fewer.
+    void ReadAt(uint64_t offset, void* buffer, size_t count) const;
     void Close() noexcept;
 
 private:
     static MappedFile Map(File file, const std::string& path);
+    File file_;
     const char* data_ = nullptr;
     size_t size_ = 0;
 };

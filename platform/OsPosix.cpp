@@ -150,12 +150,25 @@ MappedFile MappedFile::OpenRead(const std::string& path) {
     if (view == MAP_FAILED) throw EReadError("Cannot map file \"" + path + "\". " + std::strerror(errno));
     mapped.data_ = static_cast<const char*>(view);
     mapped.size_ = static_cast<size_t>(size);
+    mapped.file_ = std::move(file);
     return mapped;
 }
 
 MappedFile MappedFile::OpenRunningProgram() { return OpenRead(ExeName()); }
 
+void MappedFile::ReadAt(uint64_t offset, void* buffer, size_t count) const {
+    size_t done = 0;
+    while (done < count) {
+        const ssize_t n = ::pread(ToFd(file_.handle_), static_cast<char*>(buffer) + done, count - done,
+                                  static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) throw EReadError("Stream read error");
+        done += static_cast<size_t>(n);
+    }
+}
+
 void MappedFile::Close() noexcept {
+    file_.Close();
     if (data_) munmap(const_cast<char*>(data_), size_);
     data_ = nullptr;
     size_ = 0;

@@ -197,7 +197,7 @@ MappedFile MappedFile::Map(File file, const std::string& path) {
     if (size < 0 || static_cast<uint64_t>(size) > SIZE_MAX) throw EReadError("Stream read error");
     MappedFile mapped;
     if (size == 0) return mapped;  // the system maps no empty file
-    // The view keeps the mapping and the file open; both handles can go at once.
+    // The view keeps the mapping open; the file stays open for ReadAt.
     HANDLE mapping = CreateFileMappingW(H(file.handle_), nullptr, PAGE_READONLY, 0, 0, nullptr);
     if (!mapping) throw EReadError("Cannot map file \"" + path + "\". " + ErrorText(GetLastError()));
     void* view = MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0);
@@ -206,10 +206,28 @@ MappedFile MappedFile::Map(File file, const std::string& path) {
     if (!view) throw EReadError("Cannot map file \"" + path + "\". " + ErrorText(error));
     mapped.data_ = static_cast<const char*>(view);
     mapped.size_ = static_cast<size_t>(size);
+    mapped.file_ = std::move(file);
     return mapped;
 }
 
+void MappedFile::ReadAt(uint64_t offset, void* buffer, size_t count) const {
+    size_t done = 0;
+    while (done < count) {
+        // An offset of its own for each read: no shared file position, so two threads may read.
+        OVERLAPPED at{};
+        const uint64_t position = offset + done;
+        at.Offset = static_cast<DWORD>(position);
+        at.OffsetHigh = static_cast<DWORD>(position >> 32);
+        const DWORD chunk = static_cast<DWORD>(count - done > 0x40000000 ? 0x40000000 : count - done);
+        DWORD got = 0;
+        if (!ReadFile(H(file_.handle_), static_cast<char*>(buffer) + done, chunk, &got, &at) || got == 0)
+            throw EReadError("Stream read error");
+        done += got;
+    }
+}
+
 void MappedFile::Close() noexcept {
+    file_.Close();
     if (data_) UnmapViewOfFile(data_);
     data_ = nullptr;
     size_ = 0;

@@ -2,6 +2,7 @@
 // words, and every damage or truncation caught by the digests.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <random>
 
 #include "builder/BuildError.h"
@@ -11,6 +12,8 @@
 #include "payload/Crc32c.h"
 #include "payload/ExeMod.h"
 #include "payload/SectionIndex.h"
+#include "platform/Os.h"
+#include "TestFolder.h"
 
 namespace {
 
@@ -149,14 +152,26 @@ TEST(PayloadIndex, LargePackagesAreCheckedInHalvesAndMissNothing) {
     const Built p = Package({{"INFO.PAK", "info"}, {"<root>\\big.bin", big}, {"<root>\\small.txt", "abc"}});
     ASSERT_EQ(TSectionImage(p.bytes).Check().condition, TPackageCondition::Intact);
     const size_t start = p.bytes.find(big), middle = start + big.size() / 2;
+    TestFolder folder;
     for (size_t at : {start, middle - 1, middle, middle + 1, start + big.size() - 1, p.bytes.rfind("abc")}) {
         std::string damaged = p.bytes;
         damaged[at] = static_cast<char>(damaged[at] ^ 0x01);
-        const TPackageCheck check = TSectionImage(damaged).Check();
-        EXPECT_EQ(check.condition, TPackageCondition::Damaged) << at;
-        EXPECT_NE(check.problem.find(at == p.bytes.rfind("abc") ? "section 3" : "section 2"), std::string::npos)
-            << at << ": " << check.problem;
+        // In memory, and mapped from a file (whose sections the check reads from the file).
+        std::ofstream(os::NativePath(folder.Path("damaged.exe")), std::ios::binary) << damaged;
+        for (const TPackageCheck& check : {TSectionImage(damaged).Check(),
+                                           TSectionImage(os::MappedFile::OpenRead(folder.Path("damaged.exe"))).Check()}) {
+            EXPECT_EQ(check.condition, TPackageCondition::Damaged) << at;
+            EXPECT_NE(check.problem.find(at == p.bytes.rfind("abc") ? "section 3" : "section 2"), std::string::npos)
+                << at << ": " << check.problem;
+        }
     }
+    std::ofstream(os::NativePath(folder.Path("intact.exe")), std::ios::binary) << p.bytes;
+    const TSectionImage mapped(os::MappedFile::OpenRead(folder.Path("intact.exe")));
+    EXPECT_EQ(mapped.Check().condition, TPackageCondition::Intact);
+    const std::string_view part = mapped.SectionData("<root>\\big.bin").substr(123, 300'000);
+    std::string copied(part.size(), '\0');
+    mapped.CopyBytes(part, copied.data());
+    EXPECT_EQ(copied, part);
 }
 
 TEST(PayloadIndex, TruncationAnywhereIsCaughtAndTrailingBytesAreNot) {
