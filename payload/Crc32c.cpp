@@ -16,20 +16,23 @@ constexpr uint32_t kPolynomial = 0x82F63B78u;
 using Tables = std::array<std::array<uint32_t, 256>, 8>;
 
 // tables[k][b]: the CRC of byte b followed by k zero bytes, so that eight bytes are folded in
-// with eight independent look-ups.
-constexpr Tables MakeTables() {
-    Tables t{};
-    for (uint32_t b = 0; b < 256; ++b) {
-        uint32_t c = b;
-        for (int bit = 0; bit < 8; ++bit) c = (c & 1) ? (c >> 1) ^ kPolynomial : c >> 1;
-        t[0][b] = c;
-    }
-    for (uint32_t b = 0; b < 256; ++b)
-        for (size_t k = 1; k < 8; ++k) t[k][b] = (t[k - 1][b] >> 8) ^ t[0][t[k - 1][b] & 0xFF];
+// with eight independent look-ups. Made on first use rather than stored: the 8 KB would be
+// copied into every package, for processors without the crc32 instruction only.
+const Tables& TheTables() {
+    static Tables t;
+    static const bool made = [] {
+        for (uint32_t b = 0; b < 256; ++b) {
+            uint32_t c = b;
+            for (int bit = 0; bit < 8; ++bit) c = (c & 1) ? (c >> 1) ^ kPolynomial : c >> 1;
+            t[0][b] = c;
+        }
+        for (uint32_t b = 0; b < 256; ++b)
+            for (size_t k = 1; k < 8; ++k) t[k][b] = (t[k - 1][b] >> 8) ^ t[0][t[k - 1][b] & 0xFF];
+        return true;
+    }();
+    (void)made;
     return t;
 }
-
-constexpr Tables kTables = MakeTables();
 
 uint32_t Load32(const unsigned char* p) {
     uint32_t v;
@@ -40,14 +43,15 @@ uint32_t Load32(const unsigned char* p) {
 }  // namespace
 
 uint32_t Crc32cTable(uint32_t crc, const void* data, size_t size) {
+    const Tables& tables = TheTables();
     const auto* p = static_cast<const unsigned char*>(data);
     uint32_t c = ~crc;
     for (; size >= 8; p += 8, size -= 8) {
         const uint32_t lo = Load32(p) ^ c, hi = Load32(p + 4);
-        c = kTables[7][lo & 0xFF] ^ kTables[6][(lo >> 8) & 0xFF] ^ kTables[5][(lo >> 16) & 0xFF] ^ kTables[4][lo >> 24] ^
-            kTables[3][hi & 0xFF] ^ kTables[2][(hi >> 8) & 0xFF] ^ kTables[1][(hi >> 16) & 0xFF] ^ kTables[0][hi >> 24];
+        c = tables[7][lo & 0xFF] ^ tables[6][(lo >> 8) & 0xFF] ^ tables[5][(lo >> 16) & 0xFF] ^ tables[4][lo >> 24] ^
+            tables[3][hi & 0xFF] ^ tables[2][(hi >> 8) & 0xFF] ^ tables[1][(hi >> 16) & 0xFF] ^ tables[0][hi >> 24];
     }
-    for (; size > 0; ++p, --size) c = (c >> 8) ^ kTables[0][(c ^ *p) & 0xFF];
+    for (; size > 0; ++p, --size) c = (c >> 8) ^ tables[0][(c ^ *p) & 0xFF];
     return ~c;
 }
 
