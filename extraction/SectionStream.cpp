@@ -26,8 +26,7 @@ int64_t TSectionStream::Seek(int64_t offset, os::SeekOrigin origin) {
 }
 
 void TSectionStream::Copy(std::string_view part, void* buffer) {
-    // Short reads (headers, names) cost less from memory than as a read of the file.
-    if (copy_ && part.size() >= kCopiedFrom) {
+    if (copy_) {
         copy_(part, buffer);
     } else if (!part.empty()) {
         std::memcpy(buffer, part.data(), part.size());

@@ -28,7 +28,6 @@ protected:
     void CopyTo(TStream& dest, int64_t count) override;
 
 private:
-    static constexpr size_t kCopiedFrom = 64 * 1024;
     void Copy(std::string_view part, void* buffer);
 
     std::string_view bytes_;

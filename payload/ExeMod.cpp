@@ -278,8 +278,10 @@ TPackageCheck TSectionImage::Check() const {
 }
 
 void TSectionImage::CopyBytes(std::string_view part, void* buffer) const {
+    // Under this a read of the file (a call into the system) costs more than the pages it spares.
+    constexpr size_t kReadFrom = 64 * 1024;
     const std::string_view mapped = mapped_.View();
-    if (!mapped.empty() && part.data() >= mapped.data() && part.size() <= mapped.size() &&
+    if (part.size() >= kReadFrom && part.data() >= mapped.data() && part.size() <= mapped.size() &&
         part.data() - mapped.data() <= static_cast<ptrdiff_t>(mapped.size() - part.size())) {
         mapped_.ReadAt(static_cast<uint64_t>(part.data() - mapped.data()), buffer, part.size());
     } else if (!part.empty()) {

@@ -68,8 +68,8 @@ public:
     std::string_view SectionData(std::string_view name) const;
     // Every byte the builder's digests cover, against them; Plain without a section index.
     TPackageCheck Check() const;
-    // Copies `part`, a view into this image, into `buffer`: a mapped file's bytes are read from
-    // the file (long stretches cost less so than touched page by page), others are copied.
+    // Copies `part`, a view into this image, into `buffer`: a long stretch of a mapped file is
+    // read from the file (which costs less than touching it page by page), the rest is copied.
     void CopyBytes(std::string_view part, void* buffer) const;
 
 private:
