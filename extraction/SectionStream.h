@@ -24,9 +24,6 @@ public:
     int64_t Seek(int64_t offset, os::SeekOrigin origin) override;
     int64_t Size() override { return static_cast<int64_t>(bytes_.size()); }
 
-protected:
-    void CopyTo(TStream& dest, int64_t count) override;
-
 private:
     void Copy(std::string_view part, void* buffer);
 

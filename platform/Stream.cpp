@@ -21,13 +21,15 @@ void TStream::WriteBuffer(const void* buffer, size_t count) {
     if (count != 0 && Write(buffer, count) != count) throw EWriteError("Stream write error");
 }
 
-void TStream::CopyTo(TStream& dest, int64_t count) {
-    constexpr size_t kChunk = 64 * 1024;
+void TStream::CopyFrom(TStream& source, int64_t count) {
+    // Big enough for few reads and writes (each a call into the system for a file), small
+    // enough to stay in the processor's cache and for a run to show progress between pieces.
+    constexpr size_t kChunk = 256 * 1024;
     std::vector<char> buffer(static_cast<size_t>(std::min<int64_t>(std::max<int64_t>(count, 1), kChunk)));
     while (count > 0) {
         size_t n = static_cast<size_t>(std::min<int64_t>(count, static_cast<int64_t>(buffer.size())));
-        ReadBuffer(buffer.data(), n);
-        dest.WriteBuffer(buffer.data(), n);
+        source.ReadBuffer(buffer.data(), n);
+        WriteBuffer(buffer.data(), n);
         count -= static_cast<int64_t>(n);
     }
 }

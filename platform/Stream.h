@@ -17,12 +17,7 @@ public:
     void ReadBuffer(void* buffer, size_t count);         // EReadError when short
     void WriteBuffer(const void* buffer, size_t count);  // EWriteError when short
     // Copies exactly `count` bytes from `source` (EReadError when it ends first).
-    void CopyFrom(TStream& source, int64_t count) { source.CopyTo(*this, count); }
-
-protected:
-    // Writes this stream's next `count` bytes to `dest` through a buffer; a stream whose bytes
-    // are already in memory hands them over in place instead.
-    virtual void CopyTo(TStream& dest, int64_t count);
+    void CopyFrom(TStream& source, int64_t count);
 };
 
 enum class FileMode { OpenRead, OpenReadWrite, Create };
