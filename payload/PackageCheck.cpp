@@ -4,7 +4,6 @@
 #include "payload/SectionIndex.h"
 #include "platform/Os.h"
 
-#include <cstring>
 #include <vector>
 
 using namespace section_index;
@@ -55,10 +54,6 @@ std::vector<uint32_t> SectionDigests(std::string_view b, const std::vector<TInde
 }
 
 }  // namespace
-
-TPackageCheck CheckPackage(std::string_view b) {
-    return CheckPackage(b, [](std::string_view part, void* buffer) { std::memcpy(buffer, part.data(), part.size()); });
-}
 
 TPackageCheck CheckPackage(std::string_view b, const TPackageCopier& copy) {
     const TIndexReading reading = ReadSectionIndex(b);

@@ -22,7 +22,6 @@ using TPackageCopier = std::function<void(std::string_view part, void* buffer)>;
 // One pass over the package. Bytes after the directory (a signature) are not looked at. The
 // sections' bytes are summed as `copy` hands them over, a piece at a time.
 TPackageCheck CheckPackage(std::string_view package, const TPackageCopier& copy);
-TPackageCheck CheckPackage(std::string_view package);  // copies from memory
 
 // The one message a damaged package shows its user.
 std::string DamagedPackageMessage(const TPackageCheck& check);
