@@ -79,10 +79,11 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     TExitCode exitCode;
     {
         TMainForm mainForm;
-        mainForm.Create();
         if (unattended.Silent()) {
+            mainForm.LoadWithoutWindow();
             exitCode = mainForm.ExtractSilently();
         } else {
+            mainForm.Create();
             Application.Run();
             exitCode = mainForm.ExitCode;
         }

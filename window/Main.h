@@ -74,7 +74,10 @@ public:
     void btnCloseClick();
     void btnHelpClick() {}
     void btnExtractClick();  // the extraction run
-    // The extraction run of a silent start (/S), the window never shown; the exit code.
+    // A silent start (/S): the package loads as at the window's creation, but no window is
+    // made; only the settings that shape the run are kept.
+    void LoadWithoutWindow();
+    // The extraction run of a silent start, after LoadWithoutWindow; the exit code.
     TExitCode ExtractSilently();
     void Label1Click();
     void Label1MouseEnter();
@@ -89,9 +92,12 @@ public:
 
 private:
     void Loaded() override;  // the stored form's components into their fields
+    // The image, its check, the encoding mark and the control sections, the settings going
+    // to `settings` (the window itself, or a run without one).
+    void LoadPackage(TPackageSettingsTarget& settings);
     // DOCUMENT.PAK, ICON.PAK, PASSWORD.PAK and INFO.PAK in this order; `section` names the
     // one at work, so that a failure can say which.
-    void LoadControlSections(std::string& section);
+    void LoadControlSections(std::string& section, TPackageSettingsTarget& settings);
     std::string ExpandToTempFile(const std::string& archiveBytes, const std::string& suffix);
 
     // Package settings, applied line by line.

@@ -29,9 +29,60 @@ void NotifyException(const std::exception& error) {
     if (!Unattended().Silent()) Application.ShowException(error);
 }
 
+// The settings a run without a window keeps: what the run does, not how the window looks.
+class TRunSettings final : public TPackageSettingsTarget {
+public:
+    explicit TRunSettings(TMainForm& form) : form_(form) {}
+
+    void SetOpenAfterPath(const std::string& text) override { form_.OpenAfterPath = text; }
+    void SetSiteUrl(const std::string& text) override { form_.SiteUrl = text; }
+    void SetAffiliateId(const std::string& text) override { form_.AffiliateId = text; }
+    void SetExtractToTemp(uint8_t value) override { form_.ExtractToTemp = value; }
+    void SetRunAfter(uint8_t value) override { form_.RunAfter = value; }
+    void SetRunAfterCommand(const std::string& text) override { form_.RunAfterCommand = text; }
+    void SetStartUrl(const std::string& text) override { form_.StartUrl = text; }
+    void SetUseIcon(int32_t value) override { form_.UseIcon = value; }
+
+    void SetTitle(const std::string&) override {}
+    void SetSiteLinkText(const std::string&) override {}
+    void SetDisplayMode(int32_t) override {}
+    void SetBannerSwitch(int32_t) override {}
+    void SetWindowWidth(int32_t) override {}
+    void SetWindowHeight(int32_t) override {}
+    void SetMaximized(int32_t) override {}
+    void SetBrandLabel(int32_t) override {}
+    void SetExtractCaption(const std::string&) override {}
+    void RecordDone() override {}
+
+private:
+    TMainForm& form_;
+};
+
 }  // namespace
 
-void TMainForm::FormCreate() {
+void TMainForm::FormCreate() { LoadPackage(*this); }
+
+void TMainForm::LoadWithoutWindow() {
+    TRunSettings settings(*this);
+    try {
+        LoadPackage(settings);
+    } catch (const std::exception& error) {
+        // The window's creation reports such a failure in a box; here the log keeps it, and
+        // a package that could not be loaded extracts nothing.
+        RefuseExtraction();
+        NotifyException(error);
+    }
+}
+
+void TMainForm::LoadPackage(TPackageSettingsTarget& settings) {
+    FileArchive.StorePath = false;
+    FileArchive.MakeDirectories = false;
+    FileArchive.ExceptionOnFileError = false;
+    FileArchive.Key = 0;
+    FileArchive.OnShowProgress = [this](int32_t& percentageDone) { FileArchiveShowProgress(percentageDone); };
+    // No yield at the codec's pauses: on a preemptive system giving up the time slice answers
+    // no message. This archive expands the control members before the window is shown, and the
+    // extraction run keeps its window answering with its own progress, paced by time.
     SectionNames = std::make_unique<TStringList>();
     ProtectedFiles = std::make_unique<TStringList>();
     FilePasswords = std::make_unique<TStringList>();
@@ -67,7 +118,7 @@ void TMainForm::FormCreate() {
         if (name != package::kTextEncodingSection) SectionNames->Add(name);
     std::string section;  // the one being loaded, for the message when it fails
     try {
-        LoadControlSections(section);
+        LoadControlSections(section, settings);
     } catch (const std::exception& error) {
         // Whatever was not read (the passwords above all) must not be skipped by a run:
         // a package that cannot be read whole extracts nothing.
@@ -98,7 +149,7 @@ std::string TMainForm::ExpandToTempFile(const std::string& archiveBytes, const s
     return path;
 }
 
-void TMainForm::LoadControlSections(std::string& section) {
+void TMainForm::LoadControlSections(std::string& section, TPackageSettingsTarget& settings) {
     const char* const order[] = {package::kDocumentSection, package::kIconSection, package::kPasswordSection,
                                  package::kInfoSection};
     for (const char* name : order) {
@@ -117,7 +168,7 @@ void TMainForm::LoadControlSections(std::string& section) {
             ReadPasswordFile(reader, PackagePassword, *ProtectedFiles, *FilePasswords);
         } else {
             TTextReader reader(ExpandControlMember(FileArchive, archiveBytes));
-            ReadPackageSettings(reader, *this);
+            ReadPackageSettings(reader, settings);
         }
     }
 }

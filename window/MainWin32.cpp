@@ -51,14 +51,6 @@ void TMainForm::Loaded() {
     HTML->OnNavigateComplete2 = [this](const std::string& url) { HTMLNavigateComplete2(url); };
     HTML->OnLinkClick = [](const std::string& url) { ShellOpen(nullptr, url); };
 
-    FileArchive.StorePath = false;
-    FileArchive.MakeDirectories = false;
-    FileArchive.ExceptionOnFileError = false;
-    FileArchive.Key = 0;
-    FileArchive.OnShowProgress = [this](int32_t& percentageDone) { FileArchiveShowProgress(percentageDone); };
-    // No yield at the codec's pauses: on a preemptive system giving up the time slice answers
-    // no message. This archive expands the control members before the window is shown, and the
-    // extraction run keeps its window answering with its own progress, paced by time.
 }
 
 void TMainForm::FormDestroy() {

@@ -1,12 +1,11 @@
 #include "platform/ui/Application.h"
 
-#include <commctrl.h>
-
 #include <algorithm>
 
 #include "platform/Exceptions.h"
 #include "platform/Os.h"
 #include "platform/TextEncoding.h"
+#include "platform/ui/CommonControls.h"
 #include "platform/ui/Form.h"
 
 namespace ui {
@@ -22,9 +21,12 @@ void TApplication::Initialize() {
     auto setContext = reinterpret_cast<SetContext>(
         reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("user32.dll"), "SetProcessDpiAwarenessContext")));
     if (setContext) setContext(reinterpret_cast<HANDLE>(-4));  // per monitor, version 2
-    INITCOMMONCONTROLSEX classes = {sizeof classes, ICC_WIN95_CLASSES | ICC_STANDARD_CLASSES};
-    InitCommonControlsEx(&classes);
-    LoadLibraryA("msftedit.dll");
+}
+
+void TApplication::LoadControlLibraries() {
+    comctl::Initialize();
+    static const bool richEditLoaded = LoadLibraryA("msftedit.dll") != nullptr;
+    (void)richEditLoaded;
 }
 
 std::string TApplication::ExeName() const { return os::ExeName(); }

@@ -18,8 +18,11 @@ public:
     TApplication& operator=(const TApplication&) = delete;
     ~TApplication();
 
-    // Common controls, visual styles, the rich-text library and per-monitor DPI awareness.
+    // Per-monitor DPI awareness.
     void Initialize();
+    // The common controls (with the visual styles) and the rich-text library, once: with the
+    // first form, so that a run that makes no window loads neither.
+    void LoadControlLibraries();
 
     const std::string& Title() const { return title_; }
     void SetTitle(const std::string& title) { title_ = title; }

@@ -50,7 +50,7 @@ void TButton::LoadGlyph(const char* resourceName) {
     TPicture glyph;
     glyph.LoadFromResource(resourceName);
     int size = glyph.Height();
-    glyphs_.Reset(ImageList_Create(size, size, ILC_COLOR32, 6, 0));
+    glyphs_.Reset(comctl::ImageList_Create(size, size, ILC_COLOR32, 6, 0));
     if (!glyphs_.Get()) return;
     std::vector<uint32_t> pixels(static_cast<size_t>(glyph.Width()) * size);
     TClientDC screen(nullptr);
@@ -71,7 +71,7 @@ void TButton::LoadGlyph(const char* resourceName) {
             }
     }
     const int order[6] = {0, 0, 0, 1, 0, 0};  // normal, hot, pressed, disabled, defaulted, stylus hot
-    for (int state : order) ImageList_Add(glyphs_.Get(), halves[state].Get(), nullptr);
+    for (int state : order) comctl::ImageList_Add(glyphs_.Get(), halves[state].Get(), nullptr);
     BUTTON_IMAGELIST list = {glyphs_.Get(), {4, 0, 0, 0}, BUTTON_IMAGELIST_ALIGN_LEFT};
     SendMessageW(Handle(), BCM_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(&list));
 }

@@ -115,6 +115,7 @@ void TForm::Create() {
     events_ = dynamic_cast<TFormEvents*>(this);
     if (!events_ && NamesHandlers(formDescription_))
         throw Exception(std::string("Form ") + formDescription_.name + " does not implement its handlers.");
+    Application.LoadControlLibraries();
     Application.AddForm(this);
     name_ = formDescription_.name;
     font_.Assign(formDescription_.font);

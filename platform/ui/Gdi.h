@@ -1,9 +1,10 @@
 // Owners of GDI handles: each one gives back what it took on every way out.
 #pragma once
 #include <windows.h>
-#include <commctrl.h>
 
 #include <utility>
+
+#include "platform/ui/CommonControls.h"
 
 namespace ui {
 
@@ -101,7 +102,7 @@ public:
 
     HIMAGELIST Get() const { return list_; }
     void Reset(HIMAGELIST list = nullptr) {
-        if (list_) ImageList_Destroy(list_);
+        if (list_) comctl::ImageList_Destroy(list_);
         list_ = list;
     }
 

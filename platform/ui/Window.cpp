@@ -1,13 +1,12 @@
 #include "platform/ui/Window.h"
 
-#include <commctrl.h>
-
 #include <exception>
 #include <string>
 
 #include "platform/Exceptions.h"
 #include "platform/TextEncoding.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/CommonControls.h"
 
 namespace ui {
 namespace {
@@ -64,7 +63,7 @@ void TWindow::CreateSystem(DWORD exStyle, const char* className, const char* cap
     if (!window) throw Exception(std::string("Cannot create a control of class ") + className + ".");
     handle_ = window;
     subclassed_ = true;
-    SetWindowSubclass(window, &TWindow::SubclassProc, kSubclassId, reinterpret_cast<DWORD_PTR>(this));
+    comctl::SetWindowSubclass(window, &TWindow::SubclassProc, kSubclassId, reinterpret_cast<DWORD_PTR>(this));
 }
 
 void TWindow::DestroyHandle() {
@@ -77,7 +76,7 @@ LRESULT TWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT TWindow::CallDefault(UINT message, WPARAM wParam, LPARAM lParam) {
-    if (subclassed_) return DefSubclassProc(handle_, message, wParam, lParam);
+    if (subclassed_) return comctl::DefSubclassProc(handle_, message, wParam, lParam);
     return DefWindowProcW(handle_, message, wParam, lParam);
 }
 
@@ -116,10 +115,10 @@ LRESULT CALLBACK TWindow::SubclassProc(HWND window, UINT message, WPARAM wParam,
                                        DWORD_PTR data) {
     auto* object = reinterpret_cast<TWindow*>(data);
     if (message == WM_NCDESTROY) {
-        RemoveWindowSubclass(window, &TWindow::SubclassProc, kSubclassId);
+        comctl::RemoveWindowSubclass(window, &TWindow::SubclassProc, kSubclassId);
         object->handle_ = nullptr;
         object->subclassed_ = false;
-        return DefSubclassProc(window, message, wParam, lParam);
+        return comctl::DefSubclassProc(window, message, wParam, lParam);
     }
     return object->Dispatch(message, wParam, lParam);
 }

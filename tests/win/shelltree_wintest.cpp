@@ -2,6 +2,7 @@
 // of virtual and file-system folders, and that a level is listed only when opened, folders
 // only, sorted by name.
 #include "platform/shelltree/ShellTree.h"
+#include "platform/ui/Application.h"
 
 #include <windows.h>
 #include <commctrl.h>
@@ -23,8 +24,7 @@ struct Item {
 class ShellTreeTest : public testing::Test {
 protected:
     void SetUp() override {
-        INITCOMMONCONTROLSEX controls{sizeof controls, ICC_TREEVIEW_CLASSES};
-        InitCommonControlsEx(&controls);
+        ui::Application.LoadControlLibraries();
         host_ = CreateWindowExA(0, "STATIC", "host", WS_OVERLAPPEDWINDOW, 0, 0, 400, 400, nullptr, nullptr,
                                 GetModuleHandleA(nullptr), nullptr);
         ASSERT_NE(nullptr, host_);

@@ -55,8 +55,7 @@ TEST(WindowTest, FormSeesItsCreationMessagesAndIsCreatedAtItsMinimumSize) {
 }
 
 TEST(WindowTest, ComponentsKnowTheirWindowIsGoneWhenTheParentWentFirst) {
-    INITCOMMONCONTROLSEX controls{sizeof controls, ICC_TREEVIEW_CLASSES};
-    InitCommonControlsEx(&controls);
+    ui::Application.LoadControlLibraries();
     HWND host = CreateWindowExA(0, "STATIC", "host", WS_OVERLAPPEDWINDOW, 0, 0, 400, 400, nullptr, nullptr,
                                 GetModuleHandleA(nullptr), nullptr);
     ASSERT_NE(nullptr, host);
