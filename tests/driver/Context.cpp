@@ -2,7 +2,9 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <fstream>
+#include <iterator>
 
 #include "builder/ArchiveWriter.h"
 #include "builder/PackageWriter.h"
@@ -34,11 +36,17 @@ std::string Context::MakePackage(const std::string& fileName, const std::vector<
     return path;
 }
 
+// The recorder's lines are "creation time<TAB>address", in the order the recorders got to
+// the file: sorted, they are in the order the program started them. A line still being
+// written (no line end yet) is not counted.
 std::vector<std::string> Context::Opened() const {
+    std::ifstream in(recorderLog, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::vector<std::string> lines;
-    std::ifstream in(recorderLog);
-    for (std::string line; std::getline(in, line);)
-        if (!line.empty()) lines.push_back(line);
+    for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+        if (end > start) lines.push_back(text.substr(start, end - start));
+    std::sort(lines.begin(), lines.end());
+    for (std::string& line : lines) line.erase(0, line.find('\t') + 1);
     return lines;
 }
 

@@ -24,7 +24,7 @@ struct Context {
     // Writes a package made of the sections (with the branded byte) and returns its path.
     std::string MakePackage(const std::string& fileName, const std::vector<Section>& sections,
                             bool branded = true) const;
-    // The addresses opened through the shell so far, one per open.
+    // The addresses opened through the shell so far, one per open, in the order asked for.
     std::vector<std::string> Opened() const;
     // Waits until `count` addresses have been opened, then returns them.
     std::vector<std::string> WaitForOpened(size_t count) const;
