@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/DocumentBounds.h"
 #include "platform/Stream.h"
 #include "platform/TextEncoding.h"
 #include "platform/ui/Form.h"
@@ -44,7 +45,7 @@ void TRichView::LoadFromFile(const std::string& path) {
     std::string data;
     {
         TFileStream file(path, FileMode::OpenRead, os::Share::DenyWrite);
-        data.resize(static_cast<size_t>(file.Size()));
+        data.resize(static_cast<size_t>(std::clamp<int64_t>(file.Size(), 0, bounds::kMaxDocumentBytes)));
         if (!data.empty()) file.ReadBuffer(data.data(), data.size());
     }
     SendMessageW(Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(font_.Handle(form_->Dpi())), FALSE);
@@ -55,10 +56,11 @@ void TRichView::LoadFromFile(const std::string& path) {
         std::string_view bytes = data;
         if (text::CurrentEncoding() == text::Encoding::Utf8 && bytes.substr(0, 3) == "\xEF\xBB\xBF")
             bytes.remove_prefix(3);
-        const std::wstring wide = text::Widen(bytes);
+        const std::wstring wide = bounds::BoundPlainText<wchar_t>(text::Widen(bytes));
         SETTEXTEX setting = {ST_DEFAULT | ST_UNICODE, 1200};
         SendMessageW(Handle(), EM_SETTEXTEX, reinterpret_cast<WPARAM>(&setting), reinterpret_cast<LPARAM>(wide.c_str()));
     } else {
+        data = bounds::BoundRtf(data);
         StreamSource source = {&data, 0};
         EDITSTREAM stream = {reinterpret_cast<DWORD_PTR>(&source), 0, ReadChunk};
         SendMessageW(Handle(), EM_STREAMIN, SF_RTF, reinterpret_cast<LPARAM>(&stream));

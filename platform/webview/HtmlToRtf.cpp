@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <iterator>
 
+#include "platform/DocumentBounds.h"
 #include "platform/webview/HtmlCharset.h"
 #include "platform/webview/HtmlCss.h"
 #include "platform/webview/HtmlTokenizer.h"
@@ -70,14 +71,9 @@ bool IsBlock(Tag t) {
 bool ClosesParagraph(Tag t) { return IsBlock(t) && !IsCell(t) && t != Tag::Tr && t != Tag::Caption; }
 
 constexpr size_t kMaxDepth = 256;
-// The control's text is cut after this many characters, with a note that it goes on. The
-// control takes time and memory for every character it holds (measured under Wine: some
-// 15 us and 300 bytes a character of ordinary paragraphs, ten times that in table rows of
-// one short cell), so a document of many megabytes, or a binary file given as one, would
-// keep the window from showing for minutes and take gigabytes. This much is some thirty
-// pages, more than a package's read-me or licence holds, and loads in a few seconds.
-constexpr int32_t kMaxShownCharacters = 100000;
-constexpr std::string_view kCutNote = "\xE2\x80\xA6 The rest of the document is too long to be shown here.";
+// The control's text is cut after this many characters, with a note that it goes on.
+using bounds::kCutNote;
+using bounds::kMaxShownCharacters;
 constexpr int kParagraphSpace = 240;  // twips: one line of the 12 pt body text
 constexpr int kListIndent = 720;
 constexpr int kMarkerWidth = 360;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 
+#include "platform/DocumentBounds.h"
 #include "platform/Exceptions.h"
 #include "platform/Stream.h"
 #include "platform/TextEncoding.h"
@@ -22,7 +23,7 @@ constexpr UINT kNavigateComplete = WM_APP + 0x51;
 constexpr DWORD kNetworkTimeoutMs = 15000;
 // Bytes of a page or document that are read: far more than the converter shows (it stops
 // after some thirty pages of text), and a file of gigabytes is not read whole into memory.
-constexpr size_t kMaxDocumentBytes = 16u << 20;
+using bounds::kMaxDocumentBytes;
 
 // Closes a WinINet handle on every way out.
 class InternetHandle {

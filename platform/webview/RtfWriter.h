@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/DocumentBounds.h"
 #include "platform/webview/HtmlCss.h"
 
 enum class TextAlign : uint8_t { Left, Center, Right, Justify };
@@ -47,8 +48,8 @@ class RtfWriter {
 public:
     static constexpr uint16_t kDefaultFont = 0;
     static constexpr uint16_t kMonospaceFont = 1;
-    static constexpr int kLongLine = 2048;
-    static constexpr int kLongWord = 512;
+    static constexpr int kLongLine = bounds::kLongLine;
+    static constexpr int kLongWord = bounds::kLongWord;
     static constexpr int kMaxCellsInRow = 63;  // the control's limit: it drops further cells
 
     // `tableWidth`: twips that a table's cells share.
