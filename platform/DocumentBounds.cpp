@@ -1,19 +1,23 @@
 #include "platform/DocumentBounds.h"
 
 namespace bounds {
+
+const std::string_view kCutNote = "\xE2\x80\xA6 The rest of the document is too long to be shown here.";
+
 namespace {
+
+constexpr size_t kMaxDepth = 256;
+constexpr int kMaxCells = 63;
 
 bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Destinations whose contents the control keeps out of its text.
 bool IsHiddenDestination(std::string_view word) {
-    static constexpr std::string_view kHidden[] = {"fonttbl", "colortbl", "stylesheet", "info", "pict", "object",
-                                                   "listtable", "listoverridetable", "header", "footer",
-                                                   "footnote", "nonshppict", "themedata", "datastore"};
-    for (std::string_view hidden : kHidden)
-        if (word == hidden) return true;
-    return false;
+    // Most others are written as \\* destinations.
+    constexpr std::string_view kHidden = " fonttbl colortbl stylesheet info pict object header footer footnote ";
+    const size_t at = kHidden.find(word);
+    return at != kHidden.npos && kHidden[at - 1] == ' ' && kHidden[at + word.size()] == ' ';
 }
 
 bool EndsLine(std::string_view word) {
@@ -26,7 +30,7 @@ public:
 
     std::string Run() {
         while (at_ < rtf_.size() && !cut_) Token();
-        if (out_.empty()) return std::string(rtf_);  // within the bounds: as written
+        if (!changed_) return std::string(rtf_);  // within the bounds: as written
         out_.append(rtf_, copied_);
         return std::move(out_);
     }
@@ -35,6 +39,8 @@ private:
     void Token() {
         const size_t start = at_;
         const char c = rtf_[at_++];
+        if (c == '{' && depth_ >= kMaxDepth) return ++dropped_, Drop(start);
+        if (c == '}' && dropped_) return --dropped_, Drop(start);
         if (c == '{') {
             ++depth_;
             groupStart_ = true;
@@ -78,6 +84,7 @@ private:
         }
         if (groupStart && !hiddenDepth_ && IsHiddenDestination(word)) hiddenDepth_ = depth_;
         skipFallback_ = false;
+        if (!hiddenDepth_) Table(start, word);
         if (EndsLine(word)) {
             if (!hiddenDepth_) line_ = 0, ++shown_;
         } else if (word == "u" || word == "tab") {
@@ -86,9 +93,37 @@ private:
         }
     }
 
+    // Groups nested deeper than kMaxDepth are taken out, braces only: the control's reader
+    // takes time for every level.
+    void Drop(size_t start) {
+        out_.append(rtf_, copied_, start - copied_);
+        copied_ = start + 1;
+        changed_ = true;
+    }
+
+    // The control's reader fails on a row of more cells than it defines (more than one more),
+    // and takes no more than kMaxCells: such a row goes on in a new row of the same cells.
+    void Table(size_t start, std::string_view word) {
+        if (word == "trowd") definedCells_ = cellsInRow_ = 0;
+        if (word == "row" || word == "trowd") rowFull_ = false, cellsInRow_ = 0;
+        if (word == "cellx") definedCells_ = std::min(definedCells_ + 1, kMaxCells);
+        if (word != "cell") return;
+        if (rowFull_) EndRow(start);
+        rowFull_ = ++cellsInRow_ == definedCells_;
+    }
+
+    void EndRow(size_t start) {
+        out_.append(rtf_, copied_, start - copied_);
+        out_ += "\\row ";
+        copied_ = start;
+        rowFull_ = false, cellsInRow_ = 0;
+        changed_ = true;
+    }
+
     // A shown character whose token begins at `start`.
     void Character(size_t start) {
         if (hiddenDepth_) return;
+        if (rowFull_ && rtf_[start] != ' ') EndRow(start);  // not for blanks before the row end
         if (shown_ >= kMaxShownCharacters) return Cut(start);
         if (line_ >= kLongLine + kLongWord) Break(start, 0);
         ++line_, ++shown_;
@@ -98,6 +133,7 @@ private:
     void Break(size_t start, size_t length) {
         out_.append(rtf_, copied_, start - copied_);
         out_ += "\\line ";
+        changed_ = true;
         copied_ = start + length;
         line_ = 0, ++shown_;
     }
@@ -107,12 +143,24 @@ private:
         out_ += "\\par\\pard\\plain\\i ";
         ForEachNoteCharacter([&](uint32_t cp) {
             if (cp < 0x80) out_ += static_cast<char>(cp);
-            else out_ += "\\u" + std::to_string(static_cast<int16_t>(cp)) + '?';
+            else AppendEscape(cp);
         });
         out_ += "\\i0\\par";
         out_.append(depth_, '}');
         copied_ = rtf_.size();
-        cut_ = true;
+        cut_ = changed_ = true;
+    }
+
+    // \uN? for a character of the BMP, N being signed 16 bits.
+    void AppendEscape(uint32_t cp) {
+        out_ += "\\u";
+        if (cp >= 0x8000) out_ += '-', cp = 0x10000 - cp;
+        char digits[8];
+        char* end = digits + sizeof digits;
+        char* p = end;
+        do *--p = static_cast<char>('0' + cp % 10); while (cp /= 10);
+        out_.append(p, end);
+        out_ += '?';
     }
 
     std::string_view rtf_;
@@ -120,12 +168,17 @@ private:
     size_t at_ = 0;
     size_t copied_ = 0;  // rtf_ up to here is in out_
     size_t depth_ = 0;
+    size_t dropped_ = 0;  // groups opened beyond kMaxDepth
     size_t hiddenDepth_ = 0;  // the depth of the hidden destination being passed over, 0 if none
     int32_t shown_ = 0;
     int line_ = 0;  // characters since the last hard break
+    int definedCells_ = 0;  // in the row definition
+    int cellsInRow_ = 0;
+    bool rowFull_ = false;  // its cells are all there: a row end comes next, or a new row
     bool groupStart_ = false;
     bool skipFallback_ = false;
     bool cut_ = false;
+    bool changed_ = false;
 };
 
 }  // namespace

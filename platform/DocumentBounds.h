@@ -21,7 +21,7 @@ namespace bounds {
 
 inline constexpr size_t kMaxDocumentBytes = 16u << 20;
 inline constexpr int32_t kMaxShownCharacters = 100000;
-inline constexpr std::string_view kCutNote = "\xE2\x80\xA6 The rest of the document is too long to be shown here.";
+extern const std::string_view kCutNote;  // UTF-8; defined once, for the program's size
 inline constexpr int kLongLine = 2048;
 inline constexpr int kLongWord = 512;
 
@@ -56,6 +56,7 @@ std::basic_string<Char> BoundPlainText(std::basic_string_view<Char> text) {
     auto lineEnd = [](Char c) { return c == Char('\r') || c == Char('\n'); };
     auto highSurrogate = [](Char c) { return c >= Char(0xD800) && c <= Char(0xDBFF); };
     auto lowSurrogate = [](Char c) { return c >= Char(0xDC00) && c <= Char(0xDFFF); };
+    static constexpr Char kBreak[] = {Char('\r'), Char('\n'), Char(0)};
     std::basic_string<Char> out;
     out.reserve(std::min<size_t>(text.size(), kMaxShownCharacters + kMaxShownCharacters / 256 + kCutNote.size() + 2));
     int32_t shown = 0;
@@ -70,20 +71,20 @@ std::basic_string<Char> BoundPlainText(std::basic_string_view<Char> text) {
             line = 0;
         } else if (line >= kLongLine && (c == Char(' ') || c == Char('\t')) && i + 1 < text.size() &&
                    !lineEnd(text[i + 1])) {
-            out += Char('\r'), out += Char('\n');  // in the blank's place
+            out.append(kBreak);  // in the blank's place
             line = 0, ++shown;
             continue;
         } else if (line >= kLongLine + kLongWord && !pairTail) {
-            out += Char('\r'), out += Char('\n');
+            out.append(kBreak);
             line = 0, ++shown;
         }
         if (!lineEnd(c)) ++line;
         if (c != Char('\n') || !pairTail) ++shown;
-        out += c;
+        out.append(1, c);
     }
     if (i == text.size()) return out;
-    if (!lineEnd(out.back())) out += Char('\r'), out += Char('\n');
-    ForEachNoteCharacter([&](uint32_t cp) { out += static_cast<Char>(cp); });
+    if (!lineEnd(out.back())) out.append(kBreak);
+    ForEachNoteCharacter([&](uint32_t cp) { out.append(1, static_cast<Char>(cp)); });
     return out;
 }
 

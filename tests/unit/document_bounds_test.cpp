@@ -150,12 +150,14 @@ TEST(DocumentBoundsTest, RtfWithinTheBoundsIsLeftAlone) {
         kHead + "\\bin300000 " + std::string(300000, '{') + "after\\par}",
         kHead + Repeat(std::string(kLongLine - 10, 'w') + "\\par\n", 48) + "}",
         kHead + std::string(kLongLine, 'w') + "\\line " + std::string(kLongLine, 'w') + "}",
-        kHead + Repeat("{", 100000) + "deep" + Repeat("}", 100000) + "}",
+        kHead + Repeat("{\\b ", 255) + "deep" + Repeat("}", 255) + "}",
+        kHead + "\\trowd\\cellx100\\cellx200\\intbl a\\cell b\\cell  \\row\\intbl c\\cell d\\cell}{\\trowd\\cellx100\\cellx200\\row}"
+                "\\trowd\\cellx100\\intbl one\\cell\\row\\pard\\intbl x\\cell\\row}",
     };
     for (const std::string& rtf : documents) EXPECT_SAME(rtf, BoundRtf(rtf));
 }
 
-TEST(DocumentBoundsTest, LongRtfLinesAreBroken) {
+TEST(DocumentBoundsTest, LongRtfLinesAreBrokenAndDeepGroupsFlattened) {
     struct Case {
         const char* name;
         std::string rtf;
@@ -170,6 +172,15 @@ TEST(DocumentBoundsTest, LongRtfLinesAreBroken) {
          kHead + std::string(kLongLine + kLongWord, 'x') + "\\line \\'e9}"},
         {"escapes count once", kHead + Repeat("\\u1046?", kLongLine) + " z}", kHead + Repeat("\\u1046?", kLongLine) + "\\line z}"},
         {"formatting is not text", kHead + Repeat("{\\b a}", kLongLine) + " z}", kHead + Repeat("{\\b a}", kLongLine) + "\\line z}"},
+        {"groups nested too deep lose their braces", kHead + Repeat("{\\b ", 100000) + "deep" + Repeat("}", 100000) + "}",
+         kHead + Repeat("{\\b ", 255) + Repeat("\\b ", 100000 - 255) + "deep" + Repeat("}", 255) + "}"},
+        {"a row of more cells than it defines goes on in new rows",
+         kHead + "\\trowd\\cellx100\\cellx200\\intbl a\\cell b\\cell c\\cell d\\cell e\\cell\\row}",
+         kHead + "\\trowd\\cellx100\\cellx200\\intbl a\\cell b\\cell \\row c\\cell d\\cell \\row e\\cell\\row}"},
+        {"a row of more cells than the control takes goes on in new rows",
+         kHead + "\\trowd" + Repeat("\\cellx1", 100) + Repeat("\\intbl x\\cell", 130) + "\\row}",
+         kHead + "\\trowd" + Repeat("\\cellx1", 100) + Repeat("\\intbl x\\cell", 63) + "\\intbl \\row x\\cell" +
+             Repeat("\\intbl x\\cell", 62) + "\\intbl \\row x\\cell" + Repeat("\\intbl x\\cell", 3) + "\\row}"},
         {"line ends in the source are not text", kHead + Repeat("a\r\n", kLongLine) + " z}",
          kHead + Repeat("a\r\n", kLongLine) + "\\line z}"},
     };
