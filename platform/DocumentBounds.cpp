@@ -6,23 +6,23 @@ const std::string_view kCutNote = "\xE2\x80\xA6 The rest of the document is too 
 
 namespace {
 
-constexpr size_t kMaxDepth = 256;
+constexpr size_t kMaxDepth = 32;  // the control's reader fails on deeper groups
 constexpr int kMaxCells = 63;
 
 bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-// Destinations whose contents the control keeps out of its text.
-bool IsHiddenDestination(std::string_view word) {
-    // Most others are written as \\* destinations.
-    constexpr std::string_view kHidden = " fonttbl colortbl stylesheet info pict object header footer footnote ";
-    const size_t at = kHidden.find(word);
-    return at != kHidden.npos && kHidden[at - 1] == ' ' && kHidden[at + word.size()] == ' ';
+// Whether `word` is one of the blank-separated words of `list`, which begins and ends with a
+// blank (and holds no word inside an earlier one).
+bool InList(std::string_view list, std::string_view word) {
+    const size_t at = list.find(word);
+    return at != list.npos && list[at - 1] == ' ' && list[at + word.size()] == ' ';
 }
 
-bool EndsLine(std::string_view word) {
-    return word == "par" || word == "line" || word == "row" || word == "cell" || word == "sect" || word == "page";
-}
+// Destinations whose contents the control keeps out of its text; most others are written as
+// \\* destinations.
+constexpr std::string_view kHiddenDestinations = " fonttbl colortbl stylesheet info pict object header footer footnote ";
+constexpr std::string_view kLineEnds = " par line row cell sect page ";
 
 class RtfBounder {
 public:
@@ -82,10 +82,10 @@ private:
             at_ += std::min<uint64_t>(parameter, rtf_.size() - at_);  // raw bytes, never text
             return;
         }
-        if (groupStart && !hiddenDepth_ && IsHiddenDestination(word)) hiddenDepth_ = depth_;
+        if (groupStart && !hiddenDepth_ && InList(kHiddenDestinations, word)) hiddenDepth_ = depth_;
         skipFallback_ = false;
         if (!hiddenDepth_) Table(start, word);
-        if (EndsLine(word)) {
+        if (InList(kLineEnds, word)) {
             if (!hiddenDepth_) line_ = 0, ++shown_;
         } else if (word == "u" || word == "tab") {
             Character(start);
@@ -93,8 +93,7 @@ private:
         }
     }
 
-    // Groups nested deeper than kMaxDepth are taken out, braces only: the control's reader
-    // takes time for every level.
+    // Groups nested deeper than kMaxDepth are taken out, braces only.
     void Drop(size_t start) {
         out_.append(rtf_, copied_, start - copied_);
         copied_ = start + 1;
@@ -104,8 +103,8 @@ private:
     // The control's reader fails on a row of more cells than it defines (more than one more),
     // and takes no more than kMaxCells: such a row goes on in a new row of the same cells.
     void Table(size_t start, std::string_view word) {
-        if (word == "trowd") definedCells_ = cellsInRow_ = 0;
-        if (word == "row" || word == "trowd") rowFull_ = false, cellsInRow_ = 0;
+        if (word == "trowd") definedCells_ = 0;
+        if (InList(" row trowd ", word)) rowFull_ = false, cellsInRow_ = 0;
         if (word == "cellx") definedCells_ = std::min(definedCells_ + 1, kMaxCells);
         if (word != "cell") return;
         if (rowFull_) EndRow(start);

@@ -150,7 +150,7 @@ TEST(DocumentBoundsTest, RtfWithinTheBoundsIsLeftAlone) {
         kHead + "\\bin300000 " + std::string(300000, '{') + "after\\par}",
         kHead + Repeat(std::string(kLongLine - 10, 'w') + "\\par\n", 48) + "}",
         kHead + std::string(kLongLine, 'w') + "\\line " + std::string(kLongLine, 'w') + "}",
-        kHead + Repeat("{\\b ", 255) + "deep" + Repeat("}", 255) + "}",
+        kHead + Repeat("{\\b ", 31) + "deep" + Repeat("}", 31) + "}",
         kHead + "\\trowd\\cellx100\\cellx200\\intbl a\\cell b\\cell  \\row\\intbl c\\cell d\\cell}{\\trowd\\cellx100\\cellx200\\row}"
                 "\\trowd\\cellx100\\intbl one\\cell\\row\\pard\\intbl x\\cell\\row}",
     };
@@ -173,7 +173,7 @@ TEST(DocumentBoundsTest, LongRtfLinesAreBrokenAndDeepGroupsFlattened) {
         {"escapes count once", kHead + Repeat("\\u1046?", kLongLine) + " z}", kHead + Repeat("\\u1046?", kLongLine) + "\\line z}"},
         {"formatting is not text", kHead + Repeat("{\\b a}", kLongLine) + " z}", kHead + Repeat("{\\b a}", kLongLine) + "\\line z}"},
         {"groups nested too deep lose their braces", kHead + Repeat("{\\b ", 100000) + "deep" + Repeat("}", 100000) + "}",
-         kHead + Repeat("{\\b ", 255) + Repeat("\\b ", 100000 - 255) + "deep" + Repeat("}", 255) + "}"},
+         kHead + Repeat("{\\b ", 31) + Repeat("\\b ", 100000 - 31) + "deep" + Repeat("}", 31) + "}"},
         {"a row of more cells than it defines goes on in new rows",
          kHead + "\\trowd\\cellx100\\cellx200\\intbl a\\cell b\\cell c\\cell d\\cell e\\cell\\row}",
          kHead + "\\trowd\\cellx100\\cellx200\\intbl a\\cell b\\cell \\row c\\cell d\\cell \\row e\\cell\\row}"},
