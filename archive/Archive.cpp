@@ -110,10 +110,12 @@ void TArchive::ExpandArchiveStream(TStream& stream, TStringList* list) {
             }
             if (path == "*") break;
         }
-        if (static_cast<int64_t>(member.header.expandedSize) > AvailableSpaceFor(path))
+        // Asked once: on some systems a name that is not there costs a scan of its folder.
+        const bool standing = os::FileExists(path);
+        if (static_cast<int64_t>(member.header.expandedSize) > AvailableSpaceFor(path, standing))
             throw EInsufficientDiskSpace("Not enough disk space to expand " + path);
         if (MakeDirectories) MakeDirectoryPath(FolderPart(path));
-        const bool expanded = ExpandToFile(stream, member.header, compressId, path);
+        const bool expanded = ExpandToFile(stream, member.header, compressId, path, standing);
         stream.Seek(next, os::SeekOrigin::Begin);
         if (!expanded) continue;
         total += member.header.expandedSize;
@@ -128,9 +130,8 @@ void TArchive::ExpandArchiveStream(TStream& stream, TStringList* list) {
 // and removed again when it fails. False when the file could not be created (and
 // ExceptionOnFileError is off).
 bool TArchive::ExpandToFile(TStream& archive, const archive_format::MemberHeader& header,
-                            const std::string& compressId, const std::string& path) {
+                            const std::string& compressId, const std::string& path, bool replacing) {
     const uint32_t attributes = static_cast<uint16_t>(header.attributes);
-    const bool replacing = os::FileExists(path);
     std::string target = path;
     std::unique_ptr<TFileStream> out;
     try {
@@ -157,6 +158,8 @@ bool TArchive::ExpandToFile(TStream& archive, const archive_format::MemberHeader
         ExpandMember(*out, archive, header.storedSize, header.expandedSize, header.checksum, header.method, compressId,
                      header.lockWord > 0);
         out->File().SetLastWriteTimeDos(header.fileDate);
+        // A new file takes its attributes through the open file: one open fewer.
+        if (!replacing) out->File().SetAttributes(attributes);
     } catch (...) {
         out.reset();
         os::RemoveFile(target);
@@ -169,7 +172,7 @@ bool TArchive::ExpandToFile(TStream& archive, const archive_format::MemberHeader
         if (ExceptionOnFileError) throw EFCreateError("Cannot create file \"" + path + "\". " + reason);
         return false;
     }
-    os::SetAttributes(path, attributes);
+    if (replacing) os::SetAttributes(path, attributes);
     return true;
 }
 
@@ -193,11 +196,13 @@ int TArchive::RecognizeMethod(const std::string& compressId) {
 
 int64_t TArchive::DriveFreeBytes(int drive) { return os::FreeBytes(drive); }
 
-int64_t TArchive::AvailableSpaceFor(const std::string& path) {
+int64_t TArchive::AvailableSpaceFor(const std::string& path) { return AvailableSpaceFor(path, os::FileExists(path)); }
+
+int64_t TArchive::AvailableSpaceFor(const std::string& path, bool standing) {
     const std::string upper = UpperCaseAscii(path);
     const int drive = (upper.size() >= 2 && upper[1] == ':') ? static_cast<unsigned char>(upper[0]) - 'A' + 1 : 0;
     int64_t space = DriveFreeBytes(drive);
-    if (os::FileExists(path)) {
+    if (standing) {
         try {
             os::File existing = os::File::OpenReadWrite(path, os::Share::Exclusive);
             space += existing.Size();

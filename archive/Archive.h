@@ -82,8 +82,10 @@ public:
 
     // Method number of an archive identifier; raises EUnrecognizedCompressionMethod.
     int RecognizeMethod(const std::string& compressId);
-    // Free bytes for a file at path, counting the file already there.
+    // Free bytes for a file at path, counting the file already there (`standing`: whether
+    // one is, when the caller knows).
     int64_t AvailableSpaceFor(const std::string& path);
+    int64_t AvailableSpaceFor(const std::string& path, bool standing);
     // Creates the folder and any missing parents (EInOutError when one cannot be made).
     void MakeDirectoryPath(const std::string& folder);
     void ExpandMember(TStream& dest, TStream& source, int32_t storedSize, int32_t expandedSize, uint32_t checksum,
@@ -95,7 +97,7 @@ protected:
 
 private:
     bool ExpandToFile(TStream& archive, const archive_format::MemberHeader& header, const std::string& compressId,
-                      const std::string& path);
+                      const std::string& path, bool replacing);
 
     std::string targetPath_;
 };

@@ -8,9 +8,8 @@
 # and printed with the 1-minute load average when it started; every output is compared with the file.
 # Usage: bench/lzh-peer.sh [SIZE_MB] [RUNS] [RUNTIME_EXE] [OTHER_RUNTIME_EXE]
 #   (default 200 5, this tree's runtime; another runtime, an older build say, runs as "other")
-#   Needs DISPLAY (a virtual display is enough): a silent run still makes its hidden window.
+#   A silent run makes no window: no display is needed.
 set -euo pipefail
-[ -n "${DISPLAY:-}" ] || { echo "set DISPLAY to a (virtual) display" >&2; exit 2; }
 size_mb="${1:-200}" runs="${2:-5}"
 root="$(cd "$(dirname "$0")/.." && pwd)"
 native="$root/build/native" win="$root/build/win"

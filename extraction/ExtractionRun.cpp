@@ -45,7 +45,7 @@ constexpr int32_t kLongestShortcutList = 1 << 20;
 // the archive's to protect, and is never touched here.
 class TLeftoverGuard {
 public:
-    explicit TLeftoverGuard(const std::string& path) : path_(path), armed_(!os::FileExists(path)) {}
+    TLeftoverGuard(const std::string& path, bool fileStands) : path_(path), armed_(!fileStands) {}
     ~TLeftoverGuard() {
         if (!armed_ || !os::FileExists(path_)) return;
         os::SetAttributes(path_, os::kAttrNormal);
@@ -99,7 +99,7 @@ private:
     void WriteSection(const std::string& name);
     void MakeFolders(const std::string& folder);
     bool SettleClash(const std::string& path, const std::string& member);
-    void WriteFile(TStream& section, const std::string& member, const std::string& path);
+    void WriteFile(TStream& section, const std::string& member, const std::string& path, bool fileStands);
     void MakeShortcuts();
     std::string ShortcutListText();
     bool IsNotWritten(const std::string& target) const;
@@ -110,6 +110,7 @@ private:
     const TRunPackage& package_;
     TArchive archive_;
     std::string destFolder_;
+    std::string folderMade_;  // the last folder a file went to, known to stand
     std::vector<TNotWritten> notWritten_;
     bool shortcutListPassed_ = false;  // the loop reached the shortcut list and found it readable
     uint32_t lastRepaint_ = 0;
@@ -199,19 +200,27 @@ void TExtractionRun::WriteSection(const std::string& name) {
     const std::string path = MapRoot(name, destFolder_);
     if (!FitsTheSystem(path)) throw EFileNotWritten(reason::kPathTooLong);
     MakeFolders(FolderPart(path));
-    if (os::DirectoryExists(path)) throw EFileNotWritten(reason::kFolderInTheWay);
-    if (os::FileExists(path) && !package_.ExtractToTemp && !SettleClash(path, members[member])) return;
-    WriteFile(section, members[member], path);
+    // Asked once: on some systems a name that is not there costs a scan of its folder.
+    const uint32_t attributes = os::GetAttributes(path);
+    const bool standing = attributes != os::kInvalidAttributes;
+    if (standing && (attributes & os::kAttrDirectory) != 0) throw EFileNotWritten(reason::kFolderInTheWay);
+    if (standing && !package_.ExtractToTemp && !SettleClash(path, members[member])) return;
+    // A clash settled by renaming the old file leaves none at the path.
+    WriteFile(section, members[member], path, standing && os::FileExists(path));
 }
 
 // Every missing level of the folder, by its full path; the first that cannot be made ends it.
+// Files of one folder mostly come one after another: its levels are looked at once for them.
 void TExtractionRun::MakeFolders(const std::string& folder) {
+    if (!folderMade_.empty() && folder == folderMade_) return;
+    folderMade_.clear();
     for (std::string level : PathLevels(folder)) {
         while (!level.empty() && level.back() == '\\') level.pop_back();
         // A drive or the root of one (the destination may be "C:\") is there or is not ours to make.
         if (level.empty() || level.back() == ':' || os::DirectoryExists(level)) continue;
         if (!os::MakeDirectory(level)) throw EFileNotWritten(reason::kFolderNotMade);
     }
+    folderMade_ = folder;
 }
 
 // False when the user keeps the existing file.
@@ -234,8 +243,9 @@ bool TExtractionRun::SettleClash(const std::string& path, const std::string& mem
 
 // The member goes to its full destination path; the archive's own route keeps an existing
 // file until the new one is complete.
-void TExtractionRun::WriteFile(TStream& section, const std::string& member, const std::string& path) {
-    TLeftoverGuard leftover(path);
+void TExtractionRun::WriteFile(TStream& section, const std::string& member, const std::string& path,
+                               bool fileStands) {
+    TLeftoverGuard leftover(path, fileStands);
     archive_.OnCheckFile = [&path](std::string& target, TCProcessMode) { target = path; };
     TStringList only;
     only.Add(member);

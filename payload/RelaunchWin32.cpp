@@ -96,17 +96,22 @@ void InitializeExeMod() {
         TProgramHost host;
         RunRelaunchProtocol(host);
     } catch (const std::exception& error) {
-        // Nothing of the program runs yet that could handle it: report and end.
-        if (Unattended().Silent()) {
-            Unattended().LogMessage(error.what());
+        // Nothing of the program runs yet that could handle it: report and end. Nothing was
+        // written, and a script that started the package learns so from the log and the code
+        // (not the code of a cancelled run).
+        TUnattended& unattended = Unattended();
+        if (unattended.Silent())
+            unattended.LogMessage(error.what());
+        else
+            Application.ShowException(error);
+        if (unattended.Any()) {
             try {
-                Unattended().OpenLog();
+                unattended.OpenLog();
+                unattended.FinishLog(TExitCode::FilesNotWritten);
             } catch (const std::exception&) {  // nothing left to report it to
             }
-        } else {
-            Application.ShowException(error);
         }
-        std::exit(1);
+        std::exit(static_cast<int>(TExitCode::FilesNotWritten));
     }
 }
 

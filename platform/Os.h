@@ -39,6 +39,8 @@ public:
     static File OpenReadWrite(const std::string& path, Share share);
     // New or truncated file for reading and writing, shared with nobody. Raises EFCreateError.
     static File Create(const std::string& path);
+    // An existing folder, for questions about it and its volume; closed when it cannot be opened.
+    static File OpenFolder(const std::string& path) noexcept;
 
     bool IsOpen() const noexcept { return handle_ != kNoHandle; }
     size_t Read(void* buffer, size_t count);          // bytes delivered; 0 at the end
@@ -46,6 +48,8 @@ public:
     int64_t Seek(int64_t offset, SeekOrigin origin);  // new position, -1 on failure
     int64_t Size();
     bool SetLastWriteTimeDos(uint32_t dosDateTime);   // MS-DOS packed local time
+    bool SetAttributes(uint32_t attributes);          // as os::SetAttributes, through the open file
+    int64_t VolumeFreeBytes();                        // free to this user on the file's volume; -1 unknown
     void Close() noexcept;
 
 private:

@@ -132,6 +132,25 @@ bool File::SetLastWriteTimeDos(uint32_t dosDateTime) {
     return futimens(ToFd(handle_), times) == 0;
 }
 
+File File::OpenFolder(const std::string& path) noexcept {
+    const int fd = ::open(NativePath(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    return fd < 0 ? File() : File(fd);
+}
+
+int64_t File::VolumeFreeBytes() {
+    struct statvfs s;
+    if (fstatvfs(ToFd(handle_), &s) != 0) return -1;
+    return static_cast<int64_t>(s.f_bavail) * static_cast<int64_t>(s.f_frsize);
+}
+
+bool File::SetAttributes(uint32_t attributes) {
+    struct stat st;
+    if (fstat(ToFd(handle_), &st) != 0) return false;
+    mode_t mode = st.st_mode & 07777;
+    mode = (attributes & kAttrReadOnly) ? (mode & ~0222) : (mode | S_IWUSR);
+    return fchmod(ToFd(handle_), mode) == 0;
+}
+
 void File::Close() noexcept {
     if (handle_ != kNoHandle) {
         ::close(ToFd(handle_));

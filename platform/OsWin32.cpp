@@ -5,6 +5,7 @@
 #include "platform/Os.h"
 
 #include <windows.h>
+#include <winternl.h>
 
 #include <algorithm>
 
@@ -169,6 +170,27 @@ bool File::SetLastWriteTimeDos(uint32_t dosDateTime) {
     return SetFileTime(H(handle_), nullptr, nullptr, &utc) != 0;
 }
 
+File File::OpenFolder(const std::string& path) noexcept {
+    HANDLE handle = CreateFileW(SystemName(path).c_str(), FILE_READ_ATTRIBUTES,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    return handle == INVALID_HANDLE_VALUE ? File() : File(reinterpret_cast<intptr_t>(handle));
+}
+
+int64_t File::VolumeFreeBytes() {
+    IO_STATUS_BLOCK status;
+    FILE_FS_FULL_SIZE_INFORMATION size;
+    if (NtQueryVolumeInformationFile(H(handle_), &status, &size, sizeof size, FileFsFullSizeInformation) != 0)
+        return -1;
+    return size.CallerAvailableAllocationUnits.QuadPart * size.SectorsPerAllocationUnit * size.BytesPerSector;
+}
+
+bool File::SetAttributes(uint32_t attributes) {
+    FILE_BASIC_INFO info{};  // times of zero stay as they are
+    info.FileAttributes = attributes | FILE_ATTRIBUTE_NORMAL;  // zero would mean "unchanged"
+    return SetFileInformationByHandle(H(handle_), FileBasicInfo, &info, sizeof info) != 0;
+}
+
 void File::Close() noexcept {
     if (handle_ != kNoHandle) {
         CloseHandle(H(handle_));
@@ -294,6 +316,15 @@ std::string CurrentDir() {
 }
 
 int64_t FreeBytes(int drive) {
+    // The drive's root is opened once and kept: asking through an open folder costs a
+    // fraction of GetDiskFreeSpaceEx, which opens the root for every question.
+    if (drive >= 1 && drive <= 26) {
+        static File roots[26];
+        File& root = roots[drive - 1];
+        if (!root.IsOpen()) root = File::OpenFolder(std::string(1, static_cast<char>('A' + drive - 1)) + ":\\");
+        const int64_t bytes = root.IsOpen() ? root.VolumeFreeBytes() : -1;
+        if (bytes >= 0) return bytes;
+    }
     ULARGE_INTEGER available;
     BOOL ok;
     if (drive <= 0) {

@@ -52,11 +52,23 @@ ScenarioRegistration::ScenarioRegistration(const char* name, ScenarioFunction fu
 
 const Context& CurrentContext() { return *current; }
 
+// A driver that crashes would otherwise end with no line at all (the system's own report is
+// switched off for the tests): say where, so that a failure that comes once can be traced.
+const char* runningScenario = "";
+
+LONG WINAPI ReportCrash(EXCEPTION_POINTERS* crash) {
+    std::printf("CRASH %s: exception 0x%08lx at %p\n", runningScenario,
+                static_cast<unsigned long>(crash->ExceptionRecord->ExceptionCode),
+                crash->ExceptionRecord->ExceptionAddress);
+    return EXCEPTION_EXECUTE_HANDLER;
+}
+
 }  // namespace driver
 
 int main(int argc, char** argv) {
     using namespace driver;
     std::setvbuf(stdout, nullptr, _IONBF, 0);
+    SetUnhandledExceptionFilter(ReportCrash);
     if (argc < 4 || !Scenarios().count(argv[1])) {
         std::fprintf(stderr, "usage: %s SCENARIO PROGRAM OUTDIR\nscenarios:", argv[0]);
         for (const auto& entry : Scenarios()) std::fprintf(stderr, " %s", entry.first.c_str());
@@ -76,6 +88,7 @@ int main(int argc, char** argv) {
     SetEnvironmentVariableA("TS_RECORDER_LOG", context.recorderLog.c_str());
     RegisterRecorder(SelfFolder() + "UrlRecorder.exe");
     current = &context;
+    runningScenario = argv[1];
     try {
         Scenarios()[name](context);
     } catch (const Skipped& skipped) {

@@ -99,6 +99,11 @@ void Protected(PackageMaker& maker) {
         .File({"sub\\b.txt", "new b"});
 }
 
+// Its settings section is no archive: the package cannot be read whole.
+void DamagedSettings(PackageMaker& maker) {
+    maker.Raw("INFO.PAK", "not an archive at all").File({"a.txt", "new a"});
+}
+
 }  // namespace
 
 TS_SCENARIO(unattended_table) {
@@ -140,6 +145,10 @@ TS_SCENARIO(unattended_table) {
         {"no_destination", TwoFiles, {}, "", "/S /LOG=$L", 2, {},
          {"message\tThe switch /S needs /D=FOLDER: this package does not extract to the temporary folder.",
           "exit code\t2"}},
+        {"damaged", DamagedSettings, {}, "", "/S /LOG=$L /D=$D", 4, {},
+         {"message\tCan't recognize compressed file header.",
+          "message\tThis package is damaged: its INFO.PAK section cannot be read. Nothing can be extracted from it.",
+          "exit code\t4"}},
         {"unknown_switch", TwoFiles, {}, "", "/S /LOG=$L /X /D=$D", 2, {}, {}},
         {"malformed", TwoFiles, {}, "", "/S /LOG=$L /O=maybe /D=$D", 2, {}, {}},
         {"twice", TwoFiles, {}, "", "/S /s /LOG=$L /D=$D", 2, {}, {}},

@@ -218,6 +218,7 @@ std::string Package(const std::string& marker) {
 
 std::string Unbranded() { return ReadFile(driver::CurrentContext().runtime); }
 constexpr DWORD kNotBrandedExit = 4;  // the damaged-package code
+constexpr DWORD kFilesNotWrittenExit = 3;
 
 }  // namespace
 
@@ -351,20 +352,27 @@ TS_SCENARIO(silent_relocation) {
     if (!Exists(medium)) throw Skipped("no read-only medium at E:");
     const std::string folder = Folder("silent"), log = folder + "setup.log", dest = folder + "dest dir";
     const std::string switches = "/S /LOG=" + log + " /D=" + dest;
+    // What stands at the copy's place: nothing (the medium's file is copied), a package, or a
+    // folder (the copy cannot be written: the run ends there, nothing written, and says so).
+    enum class Standing { Nothing, Package, Folder };
     struct Case {
         const char* name;
-        bool branded;  // what stands at the copy's place: nothing (the medium's file is copied) or a package
+        Standing standing;
         DWORD code;
         std::string log;
     } cases[] = {
-        {"copied", false, kNotBrandedExit,
+        {"copied", Standing::Nothing, kNotBrandedExit,
          "message\t" + kNotBranded.substr(std::string("Warning: ").size()) + "\r\nexit code\t4\r\n"},
-        {"package", true, 0, "written\t" + dest + "\\silent.txt\r\nexit code\t0\r\n"},
+        {"package", Standing::Package, 0, "written\t" + dest + "\\silent.txt\r\nexit code\t0\r\n"},
+        {"unwritable", Standing::Folder, kFilesNotWrittenExit,
+         "message\tCannot create file \"" + copy + "\". Access denied\r\nexit code\t3\r\n"},
     };
     for (const Case& c : cases) {
         SetFileAttributesA(copy.c_str(), FILE_ATTRIBUTE_NORMAL);
         DeleteFileA(copy.c_str());
-        if (c.branded) {
+        RemoveDirectoryA(copy.c_str());
+        if (c.standing == Standing::Folder) CreateDirectoryA(copy.c_str(), nullptr);
+        if (c.standing == Standing::Package) {
             PackageWriter writer = PackageWriter::FromRuntimeFile(driver::CurrentContext().runtime);
             ArchiveWriter archive;
             ArchiveMemberSource member;
@@ -389,6 +397,7 @@ TS_SCENARIO(silent_relocation) {
         Check(seen.empty(), std::string(c.name) + ": windows seen:" + seen);
         Check(!Running(copy), std::string(c.name) + ": the copy ended before the first process");
     }
+    RemoveDirectoryA(copy.c_str());
     Check(ReadFile(dest + "\\silent.txt") == "silent", "the package's file is written");
 }
 

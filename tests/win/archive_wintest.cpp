@@ -1,5 +1,7 @@
 // Archive expansion against Win32 file semantics: share modes, attributes, dates, free
 // space, the current folder and the temporary file used to replace an existing file.
+#include <windows.h>
+
 #include <gtest/gtest.h>
 
 #include "archive/Archive.h"
@@ -117,6 +119,10 @@ TEST(ArchiveWin, FreeSpaceOfTheDriveAndTheFileInTheWay) {
     const int64_t slack = 64 << 20;  // other programs write meanwhile
     EXPECT_NEAR(static_cast<double>(archive.AvailableSpaceFor(folder.Path("none.bin"))),
                 static_cast<double>(os::FreeBytes(number)), slack);
+    // The drive's figure is asked through its kept root folder: it must be the system's own.
+    ULARGE_INTEGER systemFigure{};
+    ASSERT_TRUE(GetDiskFreeSpaceExA((drive + ":\\").c_str(), &systemFigure, nullptr, nullptr));
+    EXPECT_NEAR(static_cast<double>(os::FreeBytes(number)), static_cast<double>(systemFigure.QuadPart), slack);
     os::SetCurrentDir(folder.Path());
     EXPECT_NEAR(static_cast<double>(archive.AvailableSpaceFor("relative.bin")), static_cast<double>(os::FreeBytes(0)),
                 slack);
