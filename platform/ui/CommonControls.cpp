@@ -18,14 +18,12 @@ struct TEntryPoints {
 template <class Function>
 void Resolve(HMODULE library, const char* name, Function& function) {
     function = reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(library, name)));
-    if (!function) throw Exception(std::string("The common controls lack ") + name + ".");
 }
 
 // Loaded through the program's manifest, so that the controls have the visual styles.
 const TEntryPoints& EntryPoints() {
     static const TEntryPoints entries = [] {
         HMODULE library = LoadLibraryW(L"comctl32.dll");
-        if (!library) throw Exception("The common controls library cannot be loaded.");
         TEntryPoints e{};
         Resolve(library, "InitCommonControlsEx", e.initCommonControlsEx);
         Resolve(library, "SetWindowSubclass", e.setWindowSubclass);
@@ -34,6 +32,9 @@ const TEntryPoints& EntryPoints() {
         Resolve(library, "ImageList_Create", e.imageListCreate);
         Resolve(library, "ImageList_Add", e.imageListAdd);
         Resolve(library, "ImageList_Destroy", e.imageListDestroy);
+        if (!e.initCommonControlsEx || !e.setWindowSubclass || !e.removeWindowSubclass || !e.defSubclassProc ||
+            !e.imageListCreate || !e.imageListAdd || !e.imageListDestroy)
+            throw Exception("The common controls library cannot be loaded.");
         INITCOMMONCONTROLSEX classes = {sizeof classes, ICC_WIN95_CLASSES | ICC_STANDARD_CLASSES};
         e.initCommonControlsEx(&classes);
         return e;
