@@ -57,7 +57,7 @@ private:
             const char symbol = rtf_[at_++];
             if (symbol == '*' && groupStart && !hiddenDepth_) hiddenDepth_ = depth_;
             if (symbol == '\'') at_ = std::min(rtf_.size(), at_ + 2);
-            if (symbol == '\r' || symbol == '\n') line_ = 0, ++shown_;  // the same as \par
+            if (symbol == '\r' || symbol == '\n') LineEnd(start);  // the same as \par
             else if (symbol == '\'' || symbol == '\\' || symbol == '{' || symbol == '}' || symbol == '~' || symbol == '_')
                 Character(start);
         } else if (c != '\r' && c != '\n' && c != '\\') {
@@ -86,7 +86,7 @@ private:
         skipFallback_ = false;
         if (!hiddenDepth_) Table(start, word);
         if (InList(kLineEnds, word)) {
-            if (!hiddenDepth_) line_ = 0, ++shown_;
+            LineEnd(start);
         } else if (word == "u" || word == "tab") {
             Character(start);
             skipFallback_ = word == "u";
@@ -126,6 +126,14 @@ private:
         if (shown_ >= kMaxShownCharacters) return Cut(start);
         if (line_ >= kLongLine + kLongWord) Break(start, 0);
         ++line_, ++shown_;
+    }
+
+    // A line end (paragraph, row, cell...) whose token begins at `start`: shown, so it counts
+    // towards the cut too, or a document of nothing but cells would never be cut.
+    void LineEnd(size_t start) {
+        if (hiddenDepth_) return;
+        if (shown_ >= kMaxShownCharacters) return Cut(start);
+        line_ = 0, ++shown_;
     }
 
     // A hard line break in place of the `length` bytes at `start`.

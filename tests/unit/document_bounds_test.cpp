@@ -208,11 +208,18 @@ TEST(DocumentBoundsTest, HugeRtfIsCutWithANoteAndItsGroupsClosed) {
         {"after hidden text", kHead + "{\\*\\generator " + paragraphs + "}" + paragraphs + "}",
          kHead.size() + 14 + paragraphs.size() + 1 + kept, 1},
         {"escapes", kHead + Repeat(escapes, 2000) + "}", kHead.size() + 1000 * escapes.size(), 1},
+        // Line ends are shown too: a document of nothing else is cut all the same.
+        {"empty paragraphs", kHead + Repeat("\\par ", 200000) + "}", kHead.size() + 100000 * 5, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_SAME(c.rtf.substr(0, c.kept) + kRtfNote + std::string(c.open, '}'), BoundRtf(c.rtf));
     }
+    // Empty cells by the hundred thousand: the rows they overflow go on in new rows, and the
+    // table is cut.
+    const std::string cells = BoundRtf(kHead + "\\trowd\\cellx100" + Repeat("\\cell ", 500000) + "}");
+    EXPECT_NE(std::string::npos, cells.find(kRtfNote));
+    EXPECT_LT(cells.size(), size_t{kMaxShownCharacters} * 12);
     // One enormous paragraph: broken into lines at blanks, and cut.
     const std::string words = Repeat("word ", 1000000);
     const std::string shown = BoundRtf(kHead + words + "}");
