@@ -213,6 +213,8 @@ void Settle(HWND window) {
 }
 
 COLORREF PixelAt(HWND window, int x, int y) {
+    // The window may be shown and not yet painted: the screen still holds the background.
+    Settle(GetAncestor(window, GA_ROOT));
     POINT point = {x, y};
     ClientToScreen(window, &point);
     HDC screen = GetDC(nullptr);
