@@ -12,7 +12,8 @@ endfunction()
 #                  [CODEPAGES pages...])
 # Registers every scenario of SOURCES as the test p<name>, run by COMMAND, in whose words
 # SCENARIO stands for the scenario's name (also within a word, as in work-SCENARIO). Exit code
-# 77 marks a scenario skipped here.
+# 77 marks a scenario skipped here. A scenario line ending in "// reads the screen" runs alone:
+# every scenario shares one display, and another test's window may lie over the pixel it reads.
 # With CODEPAGES (1252, 1251, 932) each scenario becomes one test p<name>_cp<page> for each
 # page, run with TS_WINE_CODEPAGE=<page> so that scripts/wine-run gives the Wine prefix that
 # ANSI code page. A scenario line ending in "// code pages: 1252 1251" runs under those only.
@@ -31,6 +32,9 @@ function(ts_add_scenarios)
         add_test(NAME ${arg_PREFIX}${name} COMMAND ${command})
         set_tests_properties(${arg_PREFIX}${name} PROPERTIES LABELS "${arg_LABELS}" TIMEOUT ${arg_TIMEOUT}
                              SKIP_RETURN_CODE 77)
+        if(line MATCHES "// reads the screen$")
+          set_tests_properties(${arg_PREFIX}${name} PROPERTIES RUN_SERIAL TRUE)
+        endif()
         continue()
       endif()
       set(pages ${arg_CODEPAGES})

@@ -56,6 +56,8 @@ Bounds WindowSize(HWND window);  // outer size at (0, 0)
 void Click(HWND button);         // BM_CLICK, posted
 void ClickAt(HWND window, int x, int y);  // left button down and up, posted
 void Hover(HWND window);                 // a mouse move inside it
+// Read from the screen, where another window may lie over it: a scenario that checks a
+// pixel ends its TS_SCENARIO line with "// reads the screen" and so runs alone.
 COLORREF PixelAt(HWND window, int x, int y);
 // Lets the program handle what has been posted to it.
 void Settle(HWND window);

@@ -50,7 +50,7 @@ HWND ChildOfClass(HWND parent, const char* className) {
 
 }  // namespace
 
-TS_SCENARIO(defaults) {
+TS_SCENARIO(defaults) {  // reads the screen
     TProgram program(context.MakePackage("defaults.exe", {kFile}));
     HWND main = program.WaitForMainWindow();
     TS_CHECK_EQ(Text(main), std::string("Trovesmith"));
@@ -137,7 +137,7 @@ TS_SCENARIO(bad_integer_line) {
     TS_CHECK_EQ(static_cast<long long>(program.WaitForExit()), 4LL);
 }
 
-TS_SCENARIO(second_record) {
+TS_SCENARIO(second_record) {  // reads the screen
     auto lines = Record({{1, "First"}, {3, "Link"}, {11, "1"}, {12, "800"}, {13, "700"}, {16, "Go"}, {17, "0"}});
     lines.push_back("");  // one empty line after line 17 starts a second record
     TProgram program(context.MakePackage("second.exe", {Info(lines), kFile}));
