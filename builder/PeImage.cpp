@@ -102,6 +102,10 @@ PeLayout ReadPeLayout(const std::string& image) {
 
     pe.sectionTableOffset = pe.optionalOffset + optionalSize;
     Need(image, pe.sectionTableOffset, kSectionEntrySize * sectionCount, "section table");
+    // The loader maps only the first SizeOfHeaders bytes as headers, and a rewrite keeps no
+    // more of the file than the headers and the sections' data.
+    if (pe.sectionTableOffset + kSectionEntrySize * sectionCount > pe.sizeOfHeaders)
+        throw ENotAProgram("not a Windows program: its headers run past the size they declare");
     for (uint16_t i = 0; i < sectionCount; ++i) {
         const size_t at = pe.sectionTableOffset + kSectionEntrySize * i;
         PeSection s;

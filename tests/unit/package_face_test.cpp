@@ -142,6 +142,9 @@ TEST(ResourceWriter, DamagedTreesAreRefused) {
     Put16(tooManyEntries, root + 14, 0xFFFF);
     EXPECT_THROW(ReadResourceTree(tooManyEntries, layout), ENotAProgram);
     EXPECT_THROW(ReadPeLayout(image.substr(0, 0x100)), ENotAProgram);
+    std::string headersPastTheirSize = image;
+    Put32(headersPastTheirSize, layout.optionalOffset + 60, 0x80);  // SizeOfHeaders
+    EXPECT_THROW(ReadPeLayout(headersPastTheirSize), ENotAProgram);
     EXPECT_THROW(ReadPeLayout("MZ"), ENotAProgram);
 }
 
