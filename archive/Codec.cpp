@@ -67,7 +67,7 @@ uint32_t ByteSum(const uint8_t* data, size_t size) {
 
 void FlushDestBlock(Engine& e) {
     Pause(e);
-    WriteDest(e, kBlockSize);
+    WriteDest(e, kDestBlockSize);
 }
 
 void FlushDestRest(Engine& e) {
@@ -87,7 +87,7 @@ void RunCodec(const TCodecEvents& events, TStream& dest, TStream& source, int32_
         return;
     }
     auto sourceBuffer = std::make_unique<uint8_t[]>(kSourceMargin + kBlockSize + kSourceMargin);
-    auto destBuffer = std::make_unique<uint8_t[]>(kBlockSize);
+    auto destBuffer = std::make_unique<uint8_t[]>(kDestBlockSize);
     Engine e;
     e.Source = &source;
     e.Dest = &dest;

@@ -9,6 +9,9 @@
 namespace codec {
 
 constexpr size_t kBlockSize = 8192;
+// Output leaves in larger blocks: every block is one write to the file, and under Wine each
+// write costs a system call or two beyond the copy.
+constexpr size_t kDestBlockSize = 65536;
 // Readable bytes around the source buffer, so that an expander may load whole vectors near
 // its ends and look at the byte before its start; they never carry data.
 constexpr size_t kSourceMargin = 64;
@@ -50,7 +53,7 @@ inline uint8_t ReadSourceByte(Engine& e) {
 }
 
 inline void WriteDestByte(Engine& e, uint8_t b) {
-    if (e.DestPos == e.DestBuffer + kBlockSize) FlushDestBlock(e);
+    if (e.DestPos == e.DestBuffer + kDestBlockSize) FlushDestBlock(e);
     *e.DestPos++ = b;
 }
 

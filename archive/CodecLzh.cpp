@@ -106,7 +106,7 @@ struct LzhState {
     // Nodes, perhaps of the table, whose children an update changed; should an update make
     // more exchanges than this holds, the whole table is made again.
     uint16_t dirty[2 * kMaxDepth];
-    alignas(16) uint8_t window[kHistory + kBlockSize + kCopySlack];
+    alignas(16) uint8_t window[kHistory + kDestBlockSize + kCopySlack];
 
     void MakeTop() {
         TopEntry entry{};
@@ -251,7 +251,7 @@ void ExpandLzh(Engine& e, int32_t expandedSize) {
     std::memset(window, 0, kPresetZeros);
     std::memset(window + kPresetZeros, kPresetByte, kHistory - kPresetZeros);
     uint8_t* const block = window + kHistory;
-    uint8_t* const blockEnd = block + kBlockSize;
+    uint8_t* const blockEnd = block + kDestBlockSize;
 
     // The engine writes its blocks from our buffer while this runs.
     uint8_t* const engineBuffer = e.DestBuffer;
@@ -263,7 +263,7 @@ void ExpandLzh(Engine& e, int32_t expandedSize) {
         FlushDestBlock(e);
         std::memcpy(window, blockEnd - kHistory, kHistory);
         out = block;
-        blockStart += static_cast<int64_t>(kBlockSize);
+        blockStart += static_cast<int64_t>(kDestBlockSize);
     };
 
     const uint8_t* src = e.SourcePos;

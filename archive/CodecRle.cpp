@@ -19,7 +19,7 @@ constexpr size_t kMapWords = kBlockSize / 64;
 // Cursors of the engine held in registers for the loop; written back around the slow paths.
 struct RleCursor {
     explicit RleCursor(Engine& engine)
-        : e(engine), src(e.SourcePos), srcEnd(e.SourceEnd), out(e.DestPos), outEnd(e.DestBuffer + kBlockSize) {}
+        : e(engine), src(e.SourcePos), srcEnd(e.SourceEnd), out(e.DestPos), outEnd(e.DestBuffer + kDestBlockSize) {}
 
     Engine& e;
     const uint8_t* src;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "archive/Codec.h"
+#include "archive/CodecEngine.h"
 #include "builder/Encoders.h"
 #include "platform/Stream.h"
 
@@ -186,7 +187,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (o.damaged != reference.damaged) std::abort();
         if (o.damaged) {
             // Whole blocks of the decoded bytes may have gone out before the end was met.
-            if (o.output.size() % 8192 != 0 || expected.compare(0, o.output.size(), o.output) != 0) std::abort();
+            if (o.output.size() % codec::kDestBlockSize != 0 || expected.compare(0, o.output.size(), o.output) != 0) std::abort();
         } else if (o.output != expected || o.checksum != ByteSum(o.output)) {
             std::abort();
         }

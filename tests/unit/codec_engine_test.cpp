@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "archive/CodecEngine.h"
 #include "builder/Encoders.h"
 #include "tests/unit/CodecTestSupport.h"
 
@@ -54,11 +55,10 @@ TEST(CodecEngine, ProgressOncePerRefillThatDeliversBytes) {
     }
 }
 
-TEST(CodecEngine, ReportsBeforeExpandingYieldsAndWritesWholeBlocks) {
-    // Literals only, so the 8193rd output byte comes from the second refill.
+TEST(CodecEngine, ReportsBeforeExpandingAndYieldsAfterEachRefill) {
+    // Literals only, fewer than a block of output: written once, at the end.
     Recorded run = Record(1, std::string(20000, 'a'), 20000, 0);
-    EXPECT_EQ(run.log.events, (Events{"R8192", "P40", "Y", "R8192", "P81", "Y", "Y", "W8192", "R3616", "P100", "Y", "Y",
-                                      "W8192", "W3616"}));
+    EXPECT_EQ(run.log.events, (Events{"R8192", "P40", "Y", "R8192", "P81", "Y", "R3616", "P100", "Y", "W20000"}));
 }
 
 TEST(CodecEngine, RefillThatDeliversNothingNeitherReportsNorYields) {
@@ -66,11 +66,13 @@ TEST(CodecEngine, RefillThatDeliversNothingNeitherReportsNorYields) {
     EXPECT_EQ(run.log.events, Events{"R10"});
 }
 
-TEST(CodecEngine, BlockOfExactly8192IsWrittenOnceAtTheEnd) {
+TEST(CodecEngine, FullBlockIsWrittenOnceMoreIsDue) {
+    constexpr size_t B = codec::kDestBlockSize;
+    const std::string block = "W" + std::to_string(B);
     struct Case {
         size_t outputSize;
         Events writes;
-    } cases[] = {{8191, {"W8191"}}, {8192, {"W8192"}}, {8193, {"W8192", "W1"}}, {16384, {"W8192", "W8192"}}, {0, {}}};
+    } cases[] = {{B - 1, {"W" + std::to_string(B - 1)}}, {B, {block}}, {B + 1, {block, "W1"}}, {2 * B, {block, block}}, {0, {}}};
     for (const auto& c : cases) {
         // A run code makes the output longer than the stored data, so the whole stream is one refill.
         std::string data(c.outputSize, 'z');

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "archive/CodecEngine.h"
 #include "builder/Encoders.h"
 #include "tests/unit/CodecTestSupport.h"
 
@@ -181,7 +182,7 @@ TEST(LzhExpand, RebuildsAtTheUpdateAfterTheWeightLimitIsReached) {
 
 TEST(LzhRoundTrip, VariedDataAndSizes) {
     const Kind kinds[] = {Kind::Zeros, Kind::Spaces, Kind::Random, Kind::Text, Kind::Escapes, Kind::Runs, Kind::Binary};
-    const size_t sizes[] = {0, 1, 2, 3, 60, 61, 4035, 4036, 4037, 4096, 4097, 8192, 8193, 70000};
+    const size_t sizes[] = {0, 1, 2, 3, 60, 61, 4035, 4036, 4037, 4096, 4097, 8192, 8193, 65535, 65536, 65537, 140000};
     for (Kind kind : kinds) {
         for (size_t size : sizes) {
             std::string data = MakeData(kind, size, static_cast<uint32_t>(size) * 3 + 1);
@@ -224,7 +225,9 @@ namespace {
 // Data that end before the declared size is reached are damage: the expander stops at the
 // first symbol that would need a bit past the end, and nothing decoded from past it is written.
 TEST(LzhExpand, DataThatEndBeforeTheSizeAreDamage) {
-    const std::string text = MakeData(Kind::Text, 20000, 51);
+    // Two and a half output blocks: whole blocks reach the destination before the damage shows.
+    constexpr size_t B = codec::kDestBlockSize;
+    const std::string text = MakeData(Kind::Text, 5 * B / 2, 51);
     const std::string stored = EncodeLzh(text);
     struct Case {
         const char* what;
@@ -238,8 +241,8 @@ TEST(LzhExpand, DataThatEndBeforeTheSizeAreDamage) {
         {"nothing stored, one byte declared", "", 1, true, ""},
         {"nothing stored, nothing declared", "", 0, false, ""},
         {"a copy to its size", Bytes({0xF6, 0xC9, 0x00, 0x00}), 10, false, std::string(10, 'a')},
-        {"well-formed data cut in half", stored.substr(0, stored.size() / 2), 20000, true, text.substr(0, 8192)},
-        {"well-formed data, size one more", stored, 20001, true, text.substr(0, 16384)},
+        {"well-formed data cut in half", stored.substr(0, stored.size() / 2), static_cast<int32_t>(5 * B / 2), true, text.substr(0, B)},
+        {"well-formed data, size one more", stored, static_cast<int32_t>(5 * B / 2 + 1), true, text.substr(0, 2 * B)},
     };
     for (const Case& c : cases) {
         CodecResult r = Expand(2, c.stored, c.size);

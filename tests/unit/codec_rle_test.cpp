@@ -99,7 +99,7 @@ TEST(RleExpand, HeldToTheDeclaredSize) {
         {"one byte more declared", Bytes({0x41, 0x94, 0x05, 0x42}), 7, true, 6},
         {"negative declared", Bytes({0x41}), -1, true, 0},
         {"nothing stored, nothing declared", "", 0, false, 0},
-        {"a megabyte of runs declared as 100000 bytes", EncodeRle(runs), 100000, true, 98304},
+        {"a megabyte of runs declared as 100000 bytes", EncodeRle(runs), 100000, true, 65536},  // its whole 64 KB blocks
         {"a megabyte of runs, its size", EncodeRle(runs), 1 << 20, false, 1 << 20},
     };
     for (const Case& c : cases) {
