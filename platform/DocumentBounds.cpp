@@ -105,6 +105,8 @@ private:
     void Table(size_t start, std::string_view word) {
         if (word == "trowd") definedCells_ = 0;
         if (InList(" row trowd ", word)) rowFull_ = false, cellsInRow_ = 0;
+        if (InList(" trowd intbl ", word)) inRow_ = true;
+        if (word == "row") inRow_ = false;
         if (word == "cellx") definedCells_ = std::min(definedCells_ + 1, kMaxCells);
         if (word != "cell") return;
         if (rowFull_) EndRow(start);
@@ -147,7 +149,12 @@ private:
 
     void Cut(size_t start) {
         out_.append(rtf_, copied_, start - copied_);
-        out_ += "\\par\\pard\\plain\\i ";
+        // The control drops a paragraph that follows a row it never saw end, and fails on a
+        // paragraph end between a row's end and the next \pard.
+        if (inRow_)
+            out_ += rowFull_ ? "\\row\\pard\\plain\\i " : "\\cell\\row\\pard\\plain\\i ";
+        else
+            out_ += "\\par\\pard\\plain\\i ";
         ForEachNoteCharacter([&](uint32_t cp) {
             if (cp < 0x80) out_ += static_cast<char>(cp);
             else AppendEscape(cp);
@@ -182,6 +189,7 @@ private:
     int definedCells_ = 0;  // in the row definition
     int cellsInRow_ = 0;
     bool rowFull_ = false;  // its cells are all there: a row end comes next, or a new row
+    bool inRow_ = false;    // a row has begun and not yet ended
     bool groupStart_ = false;
     bool skipFallback_ = false;
     bool cut_ = false;

@@ -16,8 +16,10 @@ using bounds::kLongWord;
 using bounds::kMaxShownCharacters;
 
 const std::u16string kNote = u"\u2026 The rest of the document is too long to be shown here.";
-const std::string kRtfNote =
-    "\\par\\pard\\plain\\i \\u8230? The rest of the document is too long to be shown here.\\i0\\par";
+// The note's paragraph; the cut ends the paragraph it falls in, or the table row.
+const std::string kRtfNoteParagraph =
+    "\\pard\\plain\\i \\u8230? The rest of the document is too long to be shown here.\\i0\\par";
+const std::string kRtfNote = "\\par" + kRtfNoteParagraph;
 
 std::u16string Repeat(std::u16string_view unit, size_t count) {
     std::u16string out;
@@ -218,7 +220,14 @@ TEST(DocumentBoundsTest, HugeRtfIsCutWithANoteAndItsGroupsClosed) {
     // Empty cells by the hundred thousand: the rows they overflow go on in new rows, and the
     // table is cut.
     const std::string cells = BoundRtf(kHead + "\\trowd\\cellx100" + Repeat("\\cell ", 500000) + "}");
-    EXPECT_NE(std::string::npos, cells.find(kRtfNote));
+    EXPECT_NE(std::string::npos, cells.find(kRtfNoteParagraph));
+    // Cut inside a row: the row is ended first, or the control would drop the note.
+    const std::string row = "\\trowd\\cellx100\\cellx200\\intbl First cell\\cell Second cell\\cell\\row\n";
+    const std::string rows = BoundRtf(kHead + Repeat(row, 5000) + "}");
+    const size_t note = rows.find(kRtfNoteParagraph);
+    ASSERT_NE(std::string::npos, note);
+    const std::string beforeNote = rows.substr(0, note);
+    EXPECT_TRUE(beforeNote.ends_with("\\cell\\row") || beforeNote.ends_with("\\cell\\row\n")) << beforeNote.substr(beforeNote.size() - 40);
     EXPECT_LT(cells.size(), size_t{kMaxShownCharacters} * 12);
     // One enormous paragraph: broken into lines at blanks, and cut.
     const std::string words = Repeat("word ", 1000000);

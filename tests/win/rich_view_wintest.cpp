@@ -79,6 +79,7 @@ TEST_F(RichViewTest, HugeDocumentsAreCutWithANote) {
         bool plain;
         std::string document;
         std::wstring start;
+        size_t most = 101000;  // characters of the control's text
     };
     const std::string words = Repeat("word ", 2u << 20);
     const Case cases[] = {
@@ -88,15 +89,19 @@ TEST_F(RichViewTest, HugeDocumentsAreCutWithANote) {
         {"RTF paragraphs", false, "{\\rtf1\\ansi " + Repeat("A paragraph of an enormous document.\\par\n", 17u << 20),
          L"A paragraph of an enormous document.\rA"},
         {"one RTF paragraph", false, "{\\rtf1\\ansi {\\b " + words + "}}", L"word word"},
+        {"RTF table rows", false,
+         "{\\rtf1\\ansi " + Repeat("\\trowd\\cellx3000\\cellx6000\\intbl First cell\\cell Second cell\\cell\\row\n", 2u << 20),
+         L"\r\nFirst cell\tSecond cell", 125000},  // the control adds marks of its own to each row
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::wstring text = Load(c.plain, c.document);
         if (!text.empty() && text.back() == L'\r') text.pop_back();  // the RTF note's paragraph end
-        EXPECT_LT(text.size(), 101000u);
+        EXPECT_LT(text.size(), c.most);
         ASSERT_GE(text.size(), kNote.size());
         EXPECT_EQ(kNote, text.substr(text.size() - kNote.size()));
-        EXPECT_EQ(L'\r', text[text.size() - kNote.size() - 1]);  // on a line of its own
+        const wchar_t before = text[text.size() - kNote.size() - 1];
+        EXPECT_TRUE(before == L'\r' || before == L'\n') << int(before);  // on a line of its own (a row ends in both)
         EXPECT_EQ(c.start, text.substr(0, c.start.size()));
         if (!c.plain) continue;  // the control's text shows a line break within a paragraph as a blank
         size_t longest = 0;
