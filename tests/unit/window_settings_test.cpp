@@ -166,8 +166,10 @@ TEST(TempFiles, NewTempFileNameMakesAnEmptyFile) {
     EXPECT_EQ(name.rfind(TempFolder(), 0), 0u);
     EXPECT_NE(name.find("abc"), std::string::npos);
     EXPECT_TRUE(os::FileExists(name));
-    EXPECT_NE(NewTempFileName(), name);
+    const std::string second = NewTempFileName();
+    EXPECT_NE(second, name);
     os::RemoveFile(name);
+    os::RemoveFile(second);
 }
 
 TEST(TempFiles, MemberNamesMustStayInTheTemporaryFolder) {
