@@ -7,7 +7,6 @@ const std::string_view kCutNote = "\xE2\x80\xA6 The rest of the document is too 
 namespace {
 
 constexpr size_t kMaxDepth = 32;  // the control's reader fails on deeper groups
-constexpr int kMaxCells = 63;
 
 bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -101,13 +100,13 @@ private:
     }
 
     // The control's reader fails on a row of more cells than it defines (more than one more),
-    // and takes no more than kMaxCells: such a row goes on in a new row of the same cells.
+    // and takes no more than kMaxCellsInRow: such a row goes on in a new row of the same cells.
     void Table(size_t start, std::string_view word) {
         if (word == "trowd") definedCells_ = 0;
         if (InList(" row trowd ", word)) rowFull_ = false, cellsInRow_ = 0;
         if (InList(" trowd intbl ", word)) inRow_ = true;
         if (word == "row") inRow_ = false;
-        if (word == "cellx") definedCells_ = std::min(definedCells_ + 1, kMaxCells);
+        if (word == "cellx") definedCells_ = std::min(definedCells_ + 1, kMaxCellsInRow);
         if (word != "cell") return;
         if (rowFull_) EndRow(start);
         rowFull_ = ++cellsInRow_ == definedCells_;

@@ -24,6 +24,7 @@ inline constexpr int32_t kMaxShownCharacters = 100000;
 extern const std::string_view kCutNote;  // UTF-8; defined once, for the program's size
 inline constexpr int kLongLine = 2048;
 inline constexpr int kLongWord = 512;
+inline constexpr int kMaxCellsInRow = 63;  // the control's limit: it drops further cells
 
 // Calls `f` with each code point of kCutNote (all of them in the BMP).
 template <class F>

@@ -50,7 +50,7 @@ public:
     static constexpr uint16_t kMonospaceFont = 1;
     static constexpr int kLongLine = bounds::kLongLine;
     static constexpr int kLongWord = bounds::kLongWord;
-    static constexpr int kMaxCellsInRow = 63;  // the control's limit: it drops further cells
+    static constexpr int kMaxCellsInRow = bounds::kMaxCellsInRow;
 
     // `tableWidth`: twips that a table's cells share.
     explicit RtfWriter(int tableWidth = 8400);
