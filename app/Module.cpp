@@ -3,6 +3,7 @@
 // the run without any window.
 #include <windows.h>
 
+#include "app/FaultExit.h"
 #include "extraction/UnattendedHost.h"
 #include "paths/Dirs.h"
 #include "payload/Relaunch.h"
@@ -11,7 +12,6 @@
 #include "platform/TextEncoding.h"
 #include "platform/ui/Application.h"
 #include "window/Main.h"
-#include "window/PackageEncoding.h"
 
 using ui::Application;
 
@@ -22,26 +22,30 @@ std::string MessageOf(const std::exception& error) {
     return own ? own->Message() : error.what();
 }
 
-// The switches, read before the relaunch protocol moves the current folder, so that relative
-// names mean what they meant where the program was started. False: a bad command line,
-// already reported.
+// The switches, read and made full before anything moves the current folder (the relaunch
+// protocol, package loading), so that relative and drive-relative names mean what they meant
+// where the program was started. False: a bad command line, already reported.
 bool ReadSwitches(TUnattended& unattended) {
-    const std::string line = text::Narrow(GetCommandLineW());
+    const std::wstring wide = GetCommandLineW();
     try {
-        const bool relay = UpperCaseAscii(FilePart(Application.ExeName())) == "TEMP0A0.EXE";
+        const std::string line = text::Narrow(wide);
+        const bool relay = UpperCaseAscii(FilePart(Application.ExeName())) == kRelayProgramName;
         unattended.Switches = ParseCommandLine(line, relay);
-        MakePathsAbsolute(unattended.Switches, os::CurrentDir());
+        MakePathsAbsolute(unattended.Switches, os::FullPath);
+        CheckSwitchFiles(unattended.Switches, relay);
         const std::string& passwords = unattended.Switches.PasswordsFile;
         if (!passwords.empty()) {
             try {
                 unattended.Passwords = TPasswordsFile::Read(passwords);
+            } catch (const EPasswordsFileTooLarge&) {
+                throw;
             } catch (const std::exception&) {
                 throw EBadCommandLine("The passwords file " + passwords + " cannot be read.");
             }
         }
         return true;
     } catch (const std::exception& error) {
-        if (!AsksSilence(line))
+        if (!AsksSilence(text::NarrowForDisplay(wide)))
             Application.MessageBox(Application.ErrorBoxText(MessageOf(error)), Application.Title(),
                                    MB_OK | MB_ICONERROR);
         return false;
@@ -53,10 +57,9 @@ bool ReadSwitches(TUnattended& unattended) {
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     Application.Initialize();
     Application.SetTitle("Trovesmith");
-    // Before the switches: their names are read in the package's encoding.
-    ChooseTextEncoding();
     TUnattended& unattended = Unattended();
     if (!ReadSwitches(unattended)) return static_cast<int>(TExitCode::BadCommandLine);
+    InstallFaultExit();
     if (unattended.Switches.ShowHelp) {
         if (!unattended.Silent())
             Application.MessageBox(CommandLineHelp(), Application.Title(), MB_OK | MB_ICONINFORMATION);

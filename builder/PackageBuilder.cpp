@@ -72,22 +72,53 @@ struct PendingFile {
     std::string where;
 };
 
+// True when `path` is `folder` or lies below it (both resolved, as RealPath gives them).
+bool Below(const std::string& path, const std::string& folder) {
+    if (path.size() < folder.size() || path.compare(0, folder.size(), folder) != 0) return false;
+    return path.size() == folder.size() || path[folder.size()] == '/' || path[folder.size()] == '\\' ||
+           folder.back() == '/' || folder.back() == '\\';
+}
+
 void AddFolder(const PackageFolderEntry& folder, const std::string& baseFolder, const std::string& where,
                std::vector<PendingFile>& out) {
     std::string source = JoinPath(baseFolder, folder.source);
     if (!os::DirectoryExists(source)) throw EBuildError(where + ": folder " + Quoted(folder.source) + " not found");
     const std::string top = NormalPackagePath(folder.packagePath);
+    // A link may point anywhere on the machine: what is packed stays inside the folder given,
+    // and a link back to a folder above never ends the walk.
+    const std::string root = os::RealPath(source);
+    struct Level {
+        std::string disk, package;
+        std::vector<std::string> above;  // the resolved folders from the top down to this one
+    };
     // Depth-first walk with an explicit stack; each level is sorted, so the order is stable.
-    std::vector<std::pair<std::string, std::string>> stack = {{source, top}};
+    std::vector<Level> stack = {{source, top, {root}}};
     while (!stack.empty()) {
-        auto [disk, package] = stack.back();
+        Level level = std::move(stack.back());
         stack.pop_back();
-        std::vector<os::DirEntry> entries = os::ListDirectory(disk);
+        std::vector<os::DirEntry> entries = os::ListDirectory(level.disk);
         for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
-            std::string diskPath = disk + "/" + it->name;
-            std::string packagePath = package.empty() ? it->name : package + "\\" + it->name;
+            std::string diskPath = level.disk + "/" + it->name;
+            std::string packagePath = level.package.empty() ? it->name : level.package + "\\" + it->name;
+            if (it->isLink) {
+                const std::string real = os::RealPath(diskPath);
+                if (real.empty())
+                    throw EBuildError(where + ": " + Quoted(diskPath) + " is a link that leads nowhere or round in a "
+                                      "loop; remove it or point it at a file");
+                if (!Below(real, root))
+                    throw EBuildError(where + ": " + Quoted(diskPath) + " is a link to " + Quoted(real) +
+                                      ", outside the folder " + Quoted(folder.source) +
+                                      "; copy what it points at into the folder, or give it with [file]");
+            }
             if (it->isDirectory) {
-                stack.push_back({diskPath, packagePath});
+                const std::string real = os::RealPath(diskPath);
+                for (const std::string& above : level.above)
+                    if (real == above)
+                        throw EBuildError(where + ": the folder " + Quoted(diskPath) + " leads back to " + Quoted(above) +
+                                          ", a link loop; remove the link");
+                std::vector<std::string> trail = level.above;
+                trail.push_back(real);
+                stack.push_back({diskPath, packagePath, std::move(trail)});
                 continue;
             }
             CheckSource(diskPath, packagePath, "file", where);

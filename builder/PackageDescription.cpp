@@ -8,6 +8,7 @@
 #include "builder/VersionResource.h"
 #include "package/PasswordFile.h"
 #include "package/TextReader.h"
+#include "paths/PathSafety.h"
 #include "paths/Utf8.h"
 #include "platform/StringList.h"
 
@@ -200,6 +201,9 @@ private:
             const ShortcutRecord& r = description_.shortcuts.back();
             if (r.target.empty() || r.name.empty()) Fail("[shortcut] needs a target and a name", sectionLine_);
             if (r.location.empty()) Fail("[shortcut] needs a location: Desktop, Start Menu Programs, or both", sectionLine_);
+            // The runtime makes no link of such a group or name: say so now, not at the user's.
+            if (const std::string problem = ShortcutPlaceProblem(r.group, r.name); !problem.empty())
+                Fail("[shortcut] '" + r.name + "' makes no link: " + problem, sectionLine_);
         }
         section_.clear();
     }
@@ -245,6 +249,10 @@ private:
             if (key == "product-version" && !ParseVersionNumber(value))
                 Fail("product-version '" + value + "' is not a version number; write one to four numbers from 0 "
                      "to 65535 joined by dots, like 1.2.0");
+            if ((key == "product-name" || key == "company" || key == "description" || key == "copyright") &&
+                Utf16(value).size() > kLongestVersionText)
+                Fail(key + " is " + std::to_string(Utf16(value).size()) + " characters long; the version information "
+                     "holds at most " + std::to_string(kLongestVersionText) + " a text: shorten it");
             if (key == "privileges" && LowerCaseAscii(value) != "user" && LowerCaseAscii(value) != "admin")
                 Fail("privileges '" + value + "' is neither user nor admin; write user (the default, runs as the "
                      "person who starts it) or admin (asks for administrator rights)");

@@ -41,12 +41,16 @@ const size_t kRootPrefixLength = std::string(kRootPlaceholder).size() + 1;
 
 void CheckSectionPath(const std::string& name, text::Encoding encoding, const std::string& where,
                       std::vector<std::string>& problems) {
-    if (!MapsInsideDestination(name)) {
-        problems.push_back(where + "package path leaves the package root");
-        return;
-    }
+    // The runtime's test on the name as the runtime holds it (a plain package's converted from
+    // its code page, taken here as Windows-1252); then the rule's own words where it has them.
+    const bool inside = MapsInsideDestination(encoding == text::Encoding::Ansi ? text::Windows1252ToUtf8(name) : name);
+    if (!inside) problems.push_back(where + "package path leaves the package root");
+    const bool rooted = name.size() > kRootPrefixLength &&
+                        SameText(name.substr(0, kRootPrefixLength), std::string(kRootPlaceholder) + "\\");
+    if (!rooted) return;
     const std::string problem = PackagePathProblem(name.substr(kRootPrefixLength), encoding);
-    if (!problem.empty()) problems.push_back(where + "package path " + PrintableText(problem));
+    if (!problem.empty() && (inside || problem.find("device") != std::string::npos))
+        problems.push_back(where + "package path " + PrintableText(problem));
 }
 
 // Two sections the system takes for one file, or for a file and a folder.

@@ -17,23 +17,26 @@ const ResourceNames* Manifests(const ResourceTree& tree) {
 
 }  // namespace
 
-void CheckRuntime(const std::string& image, const std::string& fileName) {
-    PeLayout layout;
-    try {
-        layout = ReadPeLayout(image);
-    } catch (const ENotAProgram& e) {
-        throw ENotARuntime(fileName + " is not the runtime: " + e.Message() + "; give trovesmith-sfx.exe with --runtime");
-    }
-    if (HoldsMarkerWord(image))
-        throw ENotARuntime(fileName + " is a package, not the runtime; give trovesmith-sfx.exe with --runtime");
-    const ResourceTree tree = ReadResourceTree(image, layout);
+bool DeclaresRuntimeIdentity(const std::string& image) {
+    const ResourceTree tree = ReadResourceTree(image, ReadPeLayout(image));
     const ResourceNames* manifests = Manifests(tree);
     bool marked = false;
     if (manifests)
         for (const auto& [name, languages] : *manifests)
             for (const auto& [language, data] : languages)
                 marked = marked || data.bytes.find(std::string("name=\"") + kRuntimeIdentity + "\"") != std::string::npos;
-    if (!marked)
+    return marked;
+}
+
+void CheckRuntime(const std::string& image, const std::string& fileName) {
+    try {
+        ReadPeLayout(image);
+    } catch (const ENotAProgram& e) {
+        throw ENotARuntime(fileName + " is not the runtime: " + e.Message() + "; give trovesmith-sfx.exe with --runtime");
+    }
+    if (HoldsMarkerWord(image))
+        throw ENotARuntime(fileName + " is a package, not the runtime; give trovesmith-sfx.exe with --runtime");
+    if (!DeclaresRuntimeIdentity(image))
         throw ENotARuntime(fileName + " is a Windows program but not the Trovesmith runtime; give trovesmith-sfx.exe "
                                       "with --runtime");
 }

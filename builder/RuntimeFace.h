@@ -19,6 +19,10 @@ struct RuntimeFace {
     bool administrator = false;     // requireAdministrator instead of asInvoker
 };
 
+// True when the Windows program `image` (with or without payload sections) is a runtime of
+// ours: its manifest declares kRuntimeIdentity.
+bool DeclaresRuntimeIdentity(const std::string& image);
+
 // Throws ENotARuntime, naming the file and what it is instead, unless image is a runtime of
 // ours without payload sections.
 void CheckRuntime(const std::string& image, const std::string& fileName);

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "builder/BuildError.h"
 #include "builder/PeImage.h"
 
 namespace {
@@ -103,6 +104,9 @@ std::string VersionResource(const VersionStrings& s) {
 
     std::vector<std::string> strings;
     auto add = [&](const char* key, const std::string& value) {
+        if (Utf16(value).size() > kLongestVersionText)
+            throw EBuildError(std::string("the version information's ") + key + " is longer than " +
+                              std::to_string(kLongestVersionText) + " characters");
         if (!value.empty()) strings.push_back(StringEntry(key, value));
     };
     add("CompanyName", s.company);

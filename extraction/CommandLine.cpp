@@ -3,6 +3,7 @@
 #include <set>
 #include <vector>
 
+#include "platform/Os.h"
 #include "platform/StringList.h"
 
 namespace {
@@ -58,13 +59,19 @@ bool HasBlank(const std::string& text) {
 
 std::string Quoted(const std::string& word) { return HasBlank(word) ? "\"" + word + "\"" : word; }
 
-bool IsAbsolute(const std::string& path) {
-    return (!path.empty() && path[0] == '\\') || (path.size() >= 2 && path[1] == ':');
+bool HasDrive(const std::string& path) { return path.size() >= 2 && path[1] == ':'; }
+
+// C:\... or \\server\share\...: a path that means the same wherever the program runs.
+bool IsFullPath(const std::string& path) {
+    const bool drive = path.size() >= 4 && HasDrive(path) && path[2] == '\\' &&
+                       ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
+    const bool network = path.size() >= 5 && path[0] == '\\' && path[1] == '\\' && path[2] != '\\';
+    return drive || network;
 }
 
-std::string Absolute(const std::string& path, const std::string& folder) {
-    if (path.empty() || IsAbsolute(path) || folder.empty()) return path;
-    return folder.back() == '\\' ? folder + path : folder + "\\" + path;
+std::string Below(const std::string& folder, const std::string& path) {
+    if (path.empty()) return folder;
+    return folder.empty() || folder.back() == '\\' ? folder + path : folder + "\\" + path;
 }
 
 const char* ClashAnswerName(TClashAnswer answer) {
@@ -82,6 +89,13 @@ TCommandLine ParseCommandLine(const std::string& commandLine, bool relayRole) {
     const std::vector<Word> words = SplitWords(commandLine);
     TCommandLine result;
     std::set<std::string> seen;
+    if (relayRole) {
+        // The relay rewrites the file its first word names: that must be a file's full path,
+        // never a switch, or it would delete and rewrite whatever a switch happens to spell.
+        if (words.size() < 2 || IsSwitch(words[1]) || !IsFullPath(words[1].text))
+            throw EBadCommandLine("This program is a relay copy (" + std::string(kRelayProgramName) +
+                                  "): its first parameter must be the full path of the program to rewrite.");
+    }
     for (size_t i = 1; i < words.size(); ++i) {
         const Word& word = words[i];
         if (i == 1 && (relayRole || word.text == "deltemp")) {
@@ -144,10 +158,35 @@ bool AsksSilence(const std::string& commandLine) {
     return false;
 }
 
+void MakePathsAbsolute(TCommandLine& commandLine, const std::function<std::string(const std::string&)>& fullPath) {
+    for (std::string* path : {&commandLine.Destination, &commandLine.PasswordsFile, &commandLine.LogFile})
+        if (!path->empty()) *path = fullPath(*path);
+}
+
 void MakePathsAbsolute(TCommandLine& commandLine, const std::string& folder) {
-    commandLine.Destination = Absolute(commandLine.Destination, folder);
-    commandLine.PasswordsFile = Absolute(commandLine.PasswordsFile, folder);
-    commandLine.LogFile = Absolute(commandLine.LogFile, folder);
+    MakePathsAbsolute(commandLine, [&folder](const std::string& path) { return FullPathAgainst(path, folder); });
+}
+
+std::string FullPathAgainst(const std::string& path, const std::string& folder) {
+    if (path.empty() || folder.empty()) return path;
+    if (path.size() >= 2 && path[0] == '\\' && path[1] == '\\') return path;  // a network or device path
+    const bool folderHasDrive = HasDrive(folder);
+    if (path[0] == '\\') return folderHasDrive ? folder.substr(0, 2) + path : path;  // the root of the folder's drive
+    if (!HasDrive(path)) return Below(folder, path);
+    if (path.size() >= 3 && path[2] == '\\') return path;
+    // C:foo, C: - the drive's current folder: the folder itself on its drive, else the drive's root.
+    if (folderHasDrive && UpperAscii(path[0]) == UpperAscii(folder[0])) return Below(folder, path.substr(2));
+    return Below(path.substr(0, 2) + "\\", path.substr(2));
+}
+
+void CheckSwitchFiles(const TCommandLine& commandLine, bool relayRole) {
+    if (relayRole && !os::FileExists(commandLine.ProtocolParameter))
+        throw EBadCommandLine("This program is a relay copy (" + std::string(kRelayProgramName) + "): the program " +
+                              commandLine.ProtocolParameter + " it should rewrite is not there.");
+    const std::string& log = commandLine.LogFile;
+    const std::string& passwords = commandLine.PasswordsFile;
+    if (!log.empty() && !passwords.empty() && (os::SameFileName(log, passwords) || os::SameFile(log, passwords)))
+        throw EBadCommandLine("The log file " + log + " is the passwords file: the log would overwrite it.");
 }
 
 std::string SwitchesFor(const TCommandLine& commandLine) {

@@ -15,6 +15,7 @@
 // the last switch works. Words that are not switches are left to the relaunch protocol ("deltemp"
 // as the first parameter, or the relay's first parameter) or ignored, as they always were.
 #pragma once
+#include <functional>
 #include <string>
 
 #include "extraction/ClashAnswer.h"
@@ -40,18 +41,32 @@ struct TCommandLine {
     bool operator==(const TCommandLine&) const = default;
 };
 
+// The relay copy's program name (any letter case), which gives the program the relay role.
+inline constexpr const char* kRelayProgramName = "TEMP0A0.EXE";
+
 // Parses a whole command line (its first word is the program). `relayRole`: the program
-// runs as the relay copy, whose first parameter names the file to rewrite whatever it looks
-// like. Raises EBadCommandLine.
+// runs as the relay copy, whose first parameter must name the file to rewrite by its full
+// path (never a switch). Raises EBadCommandLine.
 TCommandLine ParseCommandLine(const std::string& commandLine, bool relayRole);
+
+// The files the switches name, once made full: raises EBadCommandLine when the relay's file to
+// rewrite is not there, or when the log would be written over the passwords file.
+void CheckSwitchFiles(const TCommandLine& commandLine, bool relayRole);
 
 // Whether the line holds /S, read word by word even when the line as a whole is bad: a silent
 // start shows no box for a bad command line either.
 bool AsksSilence(const std::string& commandLine);
 
-// Relative file and folder names made full against `folder` (the folder the program was
-// started in), so that a copy started elsewhere finds the same files.
+// The file and folder names made full by `fullPath` once, at start-up, before anything changes
+// the current folder (the program runs from its own folder, package loading from the temporary
+// one): relative names, drive-relative ones (C:foo, C:) and rooted ones (\foo) mean what they
+// meant where the program was started, and a copy started elsewhere finds the same files.
+void MakePathsAbsolute(TCommandLine& commandLine, const std::function<std::string(const std::string&)>& fullPath);
+// The same against `folder`, a full path, as the folder the program was started in: a
+// drive-relative name on its drive goes below it, one on another drive below that drive's root.
 void MakePathsAbsolute(TCommandLine& commandLine, const std::string& folder);
+// `path` made full against the full path `folder`, as MakePathsAbsolute(folder) takes it.
+std::string FullPathAgainst(const std::string& path, const std::string& folder);
 
 // The switches again, for a copy of the program that the relaunch protocol starts
 // (relocation, relay), so that it runs the same way; "" when none was given. Values that

@@ -8,17 +8,17 @@
 #include "extraction/NotWritten.h"
 #include "extraction/SectionPlacement.h"
 #include "extraction/SectionStream.h"
+#include "extraction/Shortcuts.h"
+#include "package/PackageText.h"
 #include "paths/Dirs.h"
 #include "platform/Os.h"
 #include "platform/TextEncoding.h"
 
 namespace {
 
-// Characters the system counts for the text: UTF-16 code units of UTF-8 (one a sequence, two
-// past the first 65,536 code points), bytes of ANSI text (exact for a single-byte code page;
-// a double-byte code page's names count high, as every name of a plain package always did).
+// Characters the system counts for the text: UTF-16 code units of the program's UTF-8 (one a
+// sequence, two past the first 65,536 code points).
 size_t SystemLength(std::string_view text) {
-    if (text::CurrentEncoding() != text::Encoding::Utf8) return text.size();
     size_t units = 0;
     for (char c : text) {
         const auto byte = static_cast<unsigned char>(c);
@@ -98,7 +98,7 @@ private:
     bool ConfirmFilePassword(const std::string& name);
     void WriteSection(const std::string& name);
     void MakeFolders(const std::string& folder);
-    bool SettleClash(const std::string& path, const std::string& member);
+    bool SettleClash(const std::string& path);
     void WriteFile(TStream& section, const std::string& member, const std::string& path, bool fileStands);
     void MakeShortcuts();
     std::string ShortcutListText();
@@ -185,6 +185,9 @@ bool TExtractionRun::ConfirmFilePassword(const std::string& name) {
 }
 
 void TExtractionRun::WriteSection(const std::string& name) {
+    // Never written under a look-alike of its name.
+    for (const std::string& unreadable : package_.UnreadableNames)
+        if (name == unreadable) throw EFileNotWritten(reason::kNameNotRepresentable);
     const TSectionPlace place = PlaceOfSection(name);
     if (place == TSectionPlace::Refused) throw EFileNotWritten(reason::kLeadsOutside);
     TSectionStream section = OpenSection(name);
@@ -204,7 +207,7 @@ void TExtractionRun::WriteSection(const std::string& name) {
     const uint32_t attributes = os::GetAttributes(path);
     const bool standing = attributes != os::kInvalidAttributes;
     if (standing && (attributes & os::kAttrDirectory) != 0) throw EFileNotWritten(reason::kFolderInTheWay);
-    if (standing && !package_.ExtractToTemp && !SettleClash(path, members[member])) return;
+    if (standing && !package_.ExtractToTemp && !SettleClash(path)) return;
     // A clash settled by renaming the old file leaves none at the path.
     WriteFile(section, members[member], path, standing && os::FileExists(path));
 }
@@ -224,13 +227,13 @@ void TExtractionRun::MakeFolders(const std::string& folder) {
 }
 
 // False when the user keeps the existing file.
-bool TExtractionRun::SettleClash(const std::string& path, const std::string& member) {
+bool TExtractionRun::SettleClash(const std::string& path) {
     switch (host_.AskClash(FilePart(path), StripTrailingBackslash(FolderPart(path)))) {
     case TClashAnswer::Overwrite:
         return true;
     case TClashAnswer::Rename:
         if (os::RenameFile(path, FolderPart(path) + "old" + FilePart(path))) return true;
-        host_.Message("Unable to rename old file. Maybe another file named \"old" + member +
+        host_.Message("Unable to rename old file. Maybe another file named \"old" + FilePart(path) +
                           "\" already exists in the directory. This file will be skipepd.",
                       TMessageIcon::Warning);
         throw EFileNotWritten(reason::kNotRenamed);
@@ -257,12 +260,23 @@ void TExtractionRun::WriteFile(TStream& section, const std::string& member, cons
 
 void TExtractionRun::MakeShortcuts() {
     if (!shortcutListPassed_) return;
+    std::vector<TShortcutRecord> records;
     try {
-        for (const TShortcutRecord& record : ParseShortcutList(ShortcutListText()))
-            if (!IsNotWritten(record.Target)) host_.MakeShortcut(record, destFolder_);
+        records = ParseShortcutList(ShortcutListText());
     } catch (const std::exception& failure) {
         notWritten_.push_back({kShortcutSectionName, ReasonFor(failure)});
         host_.FileDone(TFileOutcome::NotWritten, MapRoot(kShortcutSectionName, destFolder_), notWritten_.back().Reason);
+        return;
+    }
+    // A link that is not made costs that link only, and the log says which and why.
+    for (const TShortcutRecord& stored : records) {
+        try {
+            const TShortcutRecord record = ShortcutFromPackage(stored);
+            if (!IsNotWritten(record.Target)) host_.MakeShortcut(record, destFolder_);
+        } catch (const std::exception& failure) {
+            host_.Note("The shortcut \"" + package::TextFromPackage(stored.LinkName, text::CurrentEncoding()) +
+                       "\" was not made: " + std::string(failure.what()) + ".");
+        }
     }
 }
 

@@ -35,6 +35,7 @@ constexpr uint32_t kRepaintIntervalMs = 100;
 struct TRunPackage {
     std::vector<std::string> Sections;  // every section of the image, in image order
     std::vector<std::string> Walked;    // the sections walked: those package loading left in SectionNames
+    std::vector<std::string> UnreadableNames;  // names that cannot be represented: never written
     TStringList ProtectedFiles;         // per-file password gate: section names ...
     TStringList FilePasswords;          // ... and their passwords, entry by entry
     std::string PackagePassword;        // empty: none
@@ -102,6 +103,8 @@ public:
     // What became of one package file, at its destination path; `reason` is empty for a
     // written file. For a log: the run itself does not depend on it.
     virtual void FileDone(TFileOutcome, const std::string& /*destinationPath*/, const std::string& /*reason*/) {}
+    // A line for the log alone, such as a shortcut that was not made.
+    virtual void Note(const std::string& /*text*/) {}
 };
 
 // Runs the whole extraction; the result is what the process should end with (Success, Cancelled,

@@ -178,6 +178,7 @@ TRunPackage PackageOf(const TMainForm& form) {
     TRunPackage package;
     for (int32_t n = 1, count = SectionCount(); n <= count; ++n) package.Sections.push_back(SectionName(n));
     for (int i = 0; i < form.SectionNames->Count(); ++i) package.Walked.push_back((*form.SectionNames)[i]);
+    package.UnreadableNames = UnreadableSectionNames();
     package.ProtectedFiles.Assign(*form.ProtectedFiles);
     package.FilePasswords.Assign(*form.FilePasswords);
     package.PackagePassword = form.PackagePassword;

@@ -17,6 +17,7 @@ inline constexpr const char* kLeadsOutside = "leads outside the destination";
 inline constexpr const char* kFolderNotMade = "its folder cannot be made";
 inline constexpr const char* kPathTooLong = "the path is too long";
 inline constexpr const char* kNotRenamed = "the old file could not be renamed";
+inline constexpr const char* kNameNotRepresentable = "its name cannot be represented on this system";
 }  // namespace reason
 
 inline constexpr const char* kNotWrittenHeading = "These files were not extracted:";

@@ -5,6 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/Exceptions.h"
+
+// More than any package's passwords: a package password and one a file for many thousands of
+// files, each far longer than anyone types.
+constexpr size_t kLongestPasswordsFile = 4 * 1024 * 1024;
+
+TS_DECLARE_EXCEPTION(EPasswordsFileTooLarge, Exception);
+
 class TPasswordsFile {
 public:
     TPasswordsFile() = default;
@@ -12,8 +20,15 @@ public:
     // at the start (an editor's, never part of a password) is dropped. Nothing else is
     // trimmed: blanks belong to the password.
     explicit TPasswordsFile(const std::string& text);
-    // Raises EFOpenError when the file cannot be opened.
+    // Raises EFOpenError when the file cannot be opened, EPasswordsFileTooLarge past
+    // kLongestPasswordsFile, which is found by reading (a device or a growing file has no size
+    // to trust) and costs no more than the bound.
     static TPasswordsFile Read(const std::string& path);
+
+    // Lines tried as they are and, for a plain package, each line that is no UTF-8 also read
+    // in the system's ANSI code page, as the package's own passwords are (package/PackageText.h):
+    // a file saved in either matches.
+    void AddAnsiReadings();
 
     const std::vector<std::string>& Lines() const { return lines_; }
     // Whether a line is the expected password, compared as the password dialogs compare

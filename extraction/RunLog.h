@@ -8,19 +8,10 @@
 //   message<TAB>Stopped by user!
 //   exit code<TAB>3
 #pragma once
-#include <functional>
 #include <string>
 
 #include "extraction/RunAnswers.h"
 #include "platform/Os.h"
-
-// Text in the system's 8-bit code page made UTF-8; the portable default reads Windows-1252
-// (bytes it leaves undefined stand for the code points of the same value).
-using TToUtf8 = std::function<std::string(const std::string&)>;
-std::string Cp1252ToUtf8(const std::string& text);
-// The program's text made UTF-8: unchanged for a UTF-8 package; otherwise read in the system's
-// ANSI code page on Windows, and as Windows-1252 by the portable build.
-std::string PackageTextToUtf8(const std::string& text);
 
 // One line of the log, without its line end. Line breaks and tabs inside the texts become
 // blanks, so that every entry stays one line of fields.
@@ -30,8 +21,9 @@ std::string RunLogExitLine(int exitCode);
 
 class TRunLog {
 public:
-    // Creates the file, or empties one that is there; raises EFCreateError.
-    explicit TRunLog(const std::string& path, TToUtf8 toUtf8 = PackageTextToUtf8);
+    // Creates the file, or empties one that is there; raises EFCreateError. The program's texts
+    // are UTF-8 already (TextEncoding.h) and go to the file as they are.
+    explicit TRunLog(const std::string& path);
 
     // Raises EWriteError when the line cannot be written.
     void File(TFileOutcome outcome, const std::string& destination, const std::string& reason = "");
@@ -42,5 +34,4 @@ public:
 private:
     void WriteLine(const std::string& line);
     os::File file_;
-    TToUtf8 toUtf8_;
 };

@@ -1,5 +1,6 @@
 #include "extraction/SectionPlacement.h"
 
+#include "package/PackageText.h"
 #include "paths/Dirs.h"
 #include "paths/PathSafety.h"
 #include "platform/StringList.h"
@@ -19,9 +20,12 @@ TSectionPlace PlaceOfSection(const std::string& sectionName) {
 int MemberForSection(const std::string& sectionName, const TStringList& members) {
     switch (PlaceOfSection(sectionName)) {
     case TSectionPlace::Destination: {
+        // Member names are the package's bytes; the section name is the program's UTF-8.
         const std::string wanted = FilePart(sectionName);
-        for (int i = 0; i < members.Count(); ++i)
-            if (SameText(members[i], wanted)) return i;
+        for (int i = 0; i < members.Count(); ++i) {
+            const std::optional<std::string> member = package::NameFromPackage(members[i], text::CurrentEncoding());
+            if (member && SameText(*member, wanted)) return i;
+        }
         return -1;
     }
     case TSectionPlace::ProgramFolder: {

@@ -28,7 +28,8 @@ enum class TSectionPlace {
 TSectionPlace PlaceOfSection(const std::string& sectionName);
 
 // Index in `members` (a listing of the section's archive) of the member to write for the
-// section: the one whose name is the file part of the section name (ASCII letters compared
-// without regard to case, as the archive's own lookup does). For the shortcut list any
+// section: the one whose name, read in the package's encoding (text::CurrentEncoding), is the
+// file part of the section name (ASCII letters compared without regard to case, as the
+// archive's own lookup does). For the shortcut list any
 // first member with a plain file name will do. -1 when there is none.
 int MemberForSection(const std::string& sectionName, const TStringList& members);

@@ -1,34 +1,13 @@
 #include "extraction/Shortcuts.h"
 
+#include "package/PackageText.h"
 #include "paths/Dirs.h"
+#include "paths/PathSafety.h"
 #include "platform/Stream.h"
 #include "platform/StringList.h"
 #include "platform/shell/ShellLink.h"
 
 namespace {
-
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
-
-// The system also splits at "/" and may read a run of dots as the parent folder.
-bool LeadsUpward(const std::string& component) {
-    int dots = 0;
-    for (char c : component) {
-        if (c == '.') ++dots;
-        else if (c != ' ') return false;
-    }
-    return dots >= 2;
-}
-
-bool HasUpwardComponent(const std::string& path) {
-    size_t start = 0;
-    while (start <= path.size()) {
-        size_t end = start;
-        while (end < path.size() && !IsSeparator(path[end])) ++end;
-        if (LeadsUpward(path.substr(start, end - start))) return true;
-        start = end + 1;
-    }
-    return false;
-}
 
 void MakeLink(TCustomShellLink& link, TShellFolder folder, const std::string& subfolder,
               const std::string& target, const std::string& linkName, const std::string& destFolder) {
@@ -50,17 +29,27 @@ std::vector<TShortcutRecord> ReadShortcutList(const std::string& path) {
 }
 
 bool IsSafeLinkPlace(const std::string& group, const std::string& linkName) {
-    for (const std::string* text : {&group, &linkName}) {
-        if (text->find(':') != std::string::npos) return false;
-        if (!text->empty() && IsSeparator(text->front())) return false;
-        if (HasUpwardComponent(*text)) return false;
+    return ShortcutPlaceProblem(group, linkName).empty();
+}
+
+TShortcutRecord ShortcutFromPackage(const TShortcutRecord& stored) {
+    const text::Encoding encoding = text::CurrentEncoding();
+    TShortcutRecord record;
+    record.Location = package::TextFromPackage(stored.Location, encoding);
+    const std::pair<const std::string*, std::string*> names[] = {
+        {&stored.Target, &record.Target}, {&stored.Group, &record.Group}, {&stored.LinkName, &record.LinkName}};
+    for (const auto& [from, to] : names) {
+        const std::optional<std::string> name = package::NameFromPackage(*from, encoding);
+        if (!name) throw EShortcutNotMade("a name in it cannot be represented on this system");
+        *to = *name;
     }
-    return linkName.find_first_of("\\/") == std::string::npos;
+    return record;
 }
 
 void CreateShortcut(const std::string& target, const std::string& location, const std::string& group,
                     const std::string& linkName, const std::string& destFolder, TCustomShellLink& link) {
-    if (!IsSafeLinkPlace(group, linkName)) return;
+    if (const std::string problem = ShortcutPlaceProblem(group, linkName); !problem.empty())
+        throw EShortcutNotMade(problem);
     const std::string where = UpperCaseAscii(location);
     if (where.find("DESKTOP") != std::string::npos) {
         MakeLink(link, sfDesktop, "", target, linkName, destFolder);
@@ -72,6 +61,9 @@ void CreateShortcut(const std::string& target, const std::string& location, cons
 
 void CreateShortcuts(const std::string& listPath, const std::string& destFolder, TCustomShellLink& link) {
     for (const TShortcutRecord& record : ReadShortcutList(listPath)) {
-        CreateShortcut(record.Target, record.Location, record.Group, record.LinkName, destFolder, link);
+        try {
+            CreateShortcut(record.Target, record.Location, record.Group, record.LinkName, destFolder, link);
+        } catch (const EShortcutNotMade&) {  // this one only
+        }
     }
 }

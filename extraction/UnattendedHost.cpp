@@ -1,6 +1,7 @@
 #include "extraction/UnattendedHost.h"
 
 #include "platform/Exceptions.h"
+#include "platform/TextEncoding.h"
 
 bool TUnattended::Any() const {
     TCommandLine none;
@@ -118,6 +119,9 @@ TExitCode RunUnattended(TExtractionHost& inner, const TRunPackage& package, TUna
         state.LogMessage(kNoDestinationText);
         return TExitCode::BadCommandLine;
     }
+    // The package's passwords are the program's UTF-8 now; a plain package's were bytes of
+    // the ANSI code page, as a passwords file made for it may be.
+    if (text::CurrentEncoding() == text::Encoding::Ansi) state.Passwords.AddAnsiReadings();
     TUnattendedHost host(inner, state);
     const TExitCode result = host.Result(RunExtraction(host, package));
     if (result == TExitCode::FilesNotWritten && host.Result(TExitCode::Success) == TExitCode::FilesNotWritten)

@@ -72,6 +72,10 @@ public:
     void Run(const std::string& command) override;
     void Close() override { inner_.Close(); }
     void FileDone(TFileOutcome outcome, const std::string& destinationPath, const std::string& reason) override;
+    void Note(const std::string& text) override {
+        state_.LogMessage(text);
+        inner_.Note(text);
+    }
 
     // What the process ends with after the run returned `run`: a silent run that lacked the
     // package password ends with PasswordMissing, one that skipped files for lack of their

@@ -57,7 +57,9 @@ static void Paths(const std::string& input, text::Encoding encoding) {
         if (end == std::string::npos) end = input.size();
         const std::string path = input.substr(start, end - start);
         if (PackagePathProblem(path, encoding).empty()) {
-            Check(IsSafeRelativePath(path) && MapsInsideDestination("<root>\\" + path));
+            // As the runtime holds it: a plain package's name converted from its code page.
+            const std::string held = encoding == text::Encoding::Utf8 ? path : text::Windows1252ToUtf8(path);
+            Check(IsSafeRelativePath(held) && MapsInsideDestination("<root>\\" + held));
             Check(encoding == text::Encoding::Ansi || IsUtf8(path));
             aliases.Add(path);
         }

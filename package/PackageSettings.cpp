@@ -1,5 +1,7 @@
 #include "package/PackageSettings.h"
 
+#include "package/PackageText.h"
+
 namespace {
 
 using R = TSettingsRecord;
@@ -57,14 +59,25 @@ int32_t DisplayModeOf(const std::string& line) {
     return TryParseInteger(line, mode) ? mode : 0;
 }
 
-void ReadPackageSettings(TTextReader& reader, TPackageSettingsTarget& target) {
+namespace {
+
+void ReadSettings(TTextReader& reader, TPackageSettingsTarget& target, const text::Encoding* encoding) {
     while (!reader.Eof()) {
         for (const TSettingsField& field : kSettingsFields) {
             std::string text;
             int32_t number = 0;
             ReadSettingsLine(reader, field, text, number);
+            if (encoding && field.kind == TSettingKind::Text) text = package::TextFromPackage(text, *encoding);
             field.apply(target, text, number);
         }
         target.RecordDone();
     }
+}
+
+}  // namespace
+
+void ReadPackageSettings(TTextReader& reader, TPackageSettingsTarget& target) { ReadSettings(reader, target, nullptr); }
+
+void ReadPackageSettings(TTextReader& reader, TPackageSettingsTarget& target, text::Encoding encoding) {
+    ReadSettings(reader, target, &encoding);
 }

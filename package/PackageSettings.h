@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "package/TextReader.h"
+#include "platform/TextEncoding.h"
 
 // What the settings change; the main window implements it.
 class TPackageSettingsTarget {
@@ -81,6 +82,9 @@ extern const TSettingsField kSettingsFields[kSettingsLineCount];
 // empty line, starts another record. Stops with EInOutError at an integer line that holds
 // no number, leaving the lines before it applied.
 void ReadPackageSettings(TTextReader& reader, TPackageSettingsTarget& target);
+// The same with each text line taken in the package's encoding, as the program's UTF-8
+// (package/PackageText.h).
+void ReadPackageSettings(TTextReader& reader, TPackageSettingsTarget& target, text::Encoding encoding);
 
 // The same reading, each record's values collected instead of applied.
 std::vector<TSettingsRecord> ReadSettingsRecords(TTextReader& reader);

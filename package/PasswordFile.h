@@ -8,9 +8,15 @@
 
 #include "package/TextReader.h"
 #include "platform/StringList.h"
+#include "platform/TextEncoding.h"
 
 void ReadPasswordFile(TTextReader& reader, std::string& packagePassword, TStringList& protectedFiles,
                       TStringList& filePasswords);
+// The same with names and passwords, once unscrambled, taken in the package's encoding as the
+// program's UTF-8 (package/PackageText.h), so that they meet what is typed and the section
+// names as the program holds them.
+void ReadPasswordFile(TTextReader& reader, std::string& packagePassword, TStringList& protectedFiles,
+                      TStringList& filePasswords, text::Encoding encoding);
 
 // A section name and the plain password of its file.
 using TFilePassword = std::pair<std::string, std::string>;

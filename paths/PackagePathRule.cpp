@@ -9,18 +9,10 @@
 
 namespace {
 
-// The name with the UTF-8 superscripts ¹ ² ³ as the single bytes of Windows-1252, the form
-// the device check knows; "COM¹" names the device COM1 whichever way it is spelt.
-std::string SuperscriptsAsWindows1252(std::string name) {
-    for (const char digit : {'\xB9', '\xB2', '\xB3'}) {
-        const std::string utf8 = std::string("\xC2") + digit;
-        for (size_t at = name.find(utf8); at != std::string::npos; at = name.find(utf8, at + 1)) name.replace(at, 2, 1, digit);
-    }
-    return name;
-}
-
+// The device check reads the program's UTF-8: a plain package's name as Windows-1252, where
+// 0xB9 is the superscript one (and C2 B9 is "Â¹", no digit).
 bool NamesDevice(const std::string& name, text::Encoding encoding) {
-    return IsReservedDeviceName(encoding == text::Encoding::Utf8 ? SuperscriptsAsWindows1252(name) : name);
+    return IsReservedDeviceName(encoding == text::Encoding::Utf8 ? name : text::Windows1252ToUtf8(name));
 }
 
 }  // namespace
@@ -50,5 +42,6 @@ std::string PackagePathProblem(const std::string& path, text::Encoding encoding)
         if (end == path.size()) break;
         start = end + 1;
     }
-    return IsSafeRelativePath(path) ? std::string() : "is not a plain path";
+    const bool safe = IsSafeRelativePath(encoding == text::Encoding::Utf8 ? path : text::Windows1252ToUtf8(path));
+    return safe ? std::string() : "is not a plain path";
 }

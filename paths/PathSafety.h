@@ -8,7 +8,8 @@
 
 // True for a name the system takes as a device whatever folder it is in: CON, PRN, AUX, NUL,
 // CONIN$, CONOUT$, COM1-9 and LPT1-9 (also with the superscript digits 1, 2, 3), in any case,
-// with or without an extension, and with trailing dots or spaces.
+// with or without an extension, and with trailing dots or spaces. The name is the program's
+// UTF-8 (platform/TextEncoding.h).
 bool IsReservedDeviceName(const std::string& component);
 
 // A name as the system opens it: without its trailing dots and spaces.
@@ -33,6 +34,13 @@ bool MapsInsideDestination(const std::string& sectionName);
 // names a device, that holds the placeholder, a control byte, "/", or one of * ? " | < >
 // (which the system refuses in names), or whose name ends with a dot or a space (which the
 // system drops, so that the file gets another name). In a package marked as UTF-8 it must also
-// be UTF-8, where the superscript digits of a device name are two bytes each. Every path it
-// accepts maps inside the destination.
+// be UTF-8, where the superscript digits of a device name are two bytes each; a plain package's
+// path is read as Windows-1252. Every path it accepts maps inside the destination once it is
+// held as the runtime holds it, in UTF-8.
 std::string PackagePathProblem(const std::string& path, text::Encoding encoding);
+
+// Why a shortcut's Start-menu group and link name would not give the link they name, or empty
+// when they would: a group that leaves the Programs folder (a ".." component, a colon, a
+// leading separator), a link name that is more than a file name or names a device, or either
+// holding a control byte or one of * ? " | < >, which the system refuses in names.
+std::string ShortcutPlaceProblem(const std::string& group, const std::string& linkName);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "package/PackageText.h"
 #include "package/SectionNameForm.h"
 #include "payload/SectionIndex.h"
 #include "platform/Exceptions.h"
@@ -67,6 +68,14 @@ struct TSectionImage::TScan {
     std::vector<size_t> lowest;    // segment tree over endOrder: smallest end position
 };
 
+// Names and data are found once, when the names are first asked for: later lookups touch
+// nothing of the image itself, so that a run reads the package only where it copies data.
+struct TSectionImage::TProgramNames {
+    std::vector<std::string> names;
+    std::vector<bool> unreadable;
+    std::unordered_map<std::string, std::string_view> data;  // readable name -> its first section's data
+};
+
 TSectionImage::TSectionImage() = default;
 TSectionImage::TSectionImage(std::string bytes) : owned_(std::move(bytes)) {}
 TSectionImage::TSectionImage(os::MappedFile file) : mapped_(std::move(file)) {}
@@ -74,6 +83,8 @@ TSectionImage::~TSectionImage() = default;
 
 void TSectionImage::Reset() {
     utf8Names_ = false;
+    programNames_ = false;
+    programNamesRead_.reset();
     indexRead_ = false;
     indexed_.reset();
     scan_.reset();
@@ -179,7 +190,40 @@ int32_t TSectionImage::SectionCount() const {
 
 void TSectionImage::UseUtf8Names() { utf8Names_ = true; }
 
+void TSectionImage::UseProgramNames(text::Encoding encoding) {
+    programNames_ = true;
+    programEncoding_ = encoding;
+    programNamesRead_.reset();
+}
+
+const TSectionImage::TProgramNames& TSectionImage::ProgramNames() const {
+    if (programNamesRead_) return *programNamesRead_;
+    auto read = std::make_unique<TProgramNames>();
+    const int32_t count = SectionCount();
+    for (int32_t n = 1; n <= count; ++n) {
+        const std::string stored = StoredName(n);
+        const std::string bytes =
+            programEncoding_ == text::Encoding::Utf8 ? package::SectionNameFromStored(stored) : stored;
+        std::optional<std::string> name = package::NameFromPackage(bytes, programEncoding_);
+        read->unreadable.push_back(!name);
+        read->names.push_back(name ? std::move(*name) : package::TextFromPackage(bytes, programEncoding_));
+        if (name && !read->data.count(read->names.back())) read->data.emplace(read->names.back(), StoredData(stored));
+    }
+    programNamesRead_ = std::move(read);
+    return *programNamesRead_;
+}
+
+bool TSectionImage::Unreadable(int32_t n) const {
+    if (!programNames_) return false;
+    const TProgramNames& read = ProgramNames();
+    return n >= 1 && static_cast<size_t>(n) <= read.unreadable.size() && read.unreadable[static_cast<size_t>(n) - 1];
+}
+
 std::string TSectionImage::SectionName(int32_t n) const {
+    if (programNames_) {
+        const TProgramNames& read = ProgramNames();
+        return n < 1 || static_cast<size_t>(n) > read.names.size() ? std::string() : read.names[static_cast<size_t>(n) - 1];
+    }
     std::string name = StoredName(n);
     return utf8Names_ ? package::SectionNameFromStored(name) : name;
 }
@@ -199,6 +243,16 @@ std::string TSectionImage::StoredName(int32_t n) const {
 std::string TSectionImage::ReadSection(const std::string& name) const { return std::string(SectionData(name)); }
 
 std::string_view TSectionImage::SectionData(std::string_view name) const {
+    if (programNames_) {
+        // A name of the list finds its section by the stored name; another (a control
+        // section's, asked for by its ASCII name) is stored as it is written.
+        const TProgramNames& read = ProgramNames();
+        const auto it = read.data.find(std::string(name));
+        if (it != read.data.end()) return it->second;
+        for (const char c : name)
+            if (static_cast<unsigned char>(c) >= 0x80) return std::string_view();
+        return StoredData(name);
+    }
     if (!utf8Names_ || name.find_first_of("\xB6\xFF") == std::string_view::npos) return StoredData(name);
     if (name.find(package::kStoredNameB6) != std::string_view::npos) return std::string_view();
     return StoredData(package::StoredSectionName(name));
@@ -312,6 +366,16 @@ void LoadOwnImage() { Image().Assign(os::MappedFile::OpenRunningProgram()); }
 void UseImage(std::string bytes) { Image().Assign(std::move(bytes)); }
 
 void UseUtf8SectionNames() { Image().UseUtf8Names(); }
+
+void UseProgramSectionNames(text::Encoding encoding) { Image().UseProgramNames(encoding); }
+
+std::vector<std::string> UnreadableSectionNames() {
+    std::vector<std::string> names;
+    const TSectionImage& image = LoadedImage();
+    for (int32_t n = 1, count = image.SectionCount(); n <= count; ++n)
+        if (image.Unreadable(n)) names.push_back(image.SectionName(n));
+    return names;
+}
 
 TPackageCheck CheckOwnImage() { return LoadedImage().Check(); }
 

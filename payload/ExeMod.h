@@ -18,6 +18,7 @@
 
 #include "payload/PackageCheck.h"
 #include "platform/Os.h"
+#include "platform/TextEncoding.h"
 
 constexpr char kSectionNameTerminator = '\xB6';
 
@@ -56,6 +57,13 @@ public:
     // name and the lookups take real names (one holding 0xFF, no UTF-8 name, finds nothing).
     // Set once the mark is read; assigning other bytes clears it.
     void UseUtf8Names();
+    // Reads the names as the running program takes them, in its UTF-8 (package/PackageText.h):
+    // a marked package's real names, a plain package's converted from the ANSI code page, each
+    // once; the lookups take these names. A name that cannot be represented comes with what
+    // could not be read shown as U+FFFD (or the code page's default character), and is
+    // Unreadable: it finds no data.
+    void UseProgramNames(text::Encoding encoding);
+    bool Unreadable(int32_t n) const;
 
     // Start words whose first byte lies before the last 10 bytes (plain); the index's sections.
     int32_t SectionCount() const;
@@ -78,6 +86,8 @@ private:
     void Reset();
     const TIndexed* Index() const;
     const TScan& Scan() const;
+    struct TProgramNames;
+    const TProgramNames& ProgramNames() const;
     std::string StoredName(int32_t n) const;
     std::string_view StoredData(std::string_view stored) const;
     std::string_view ScannedData(std::string_view name) const;
@@ -85,6 +95,9 @@ private:
     std::string owned_;
     os::MappedFile mapped_;
     bool utf8Names_ = false;
+    bool programNames_ = false;
+    text::Encoding programEncoding_ = text::Encoding::Ansi;
+    mutable std::unique_ptr<TProgramNames> programNamesRead_;
     mutable bool indexRead_ = false;
     mutable std::unique_ptr<TIndexed> indexed_;  // set when the image carries a usable index
     mutable std::unique_ptr<TScan> scan_;
@@ -100,6 +113,10 @@ void LoadOwnImage();
 void UseImage(std::string bytes);
 // The process's image read as a package with the UTF-8 mark (TSectionImage::UseUtf8Names).
 void UseUtf8SectionNames();
+// The process's image's names as the program takes them (TSectionImage::UseProgramNames).
+void UseProgramSectionNames(text::Encoding encoding);
+// The names of the process's image that cannot be represented (TSectionImage::Unreadable).
+std::vector<std::string> UnreadableSectionNames();
 // The process's image checked against its digests (see TSectionImage::Check).
 TPackageCheck CheckOwnImage();
 // Copies `part`, a view into the process's image, into `buffer` (see TSectionImage::CopyBytes).

@@ -61,7 +61,7 @@ private:
 
 // A whole file mapped read-only into memory; move-only, unmapped by the destructor. Pages come
 // from the file as they are touched, so a large file costs address space, not private memory.
-// The file is opened deny-none: the program's own file must map while the system holds it.
+// A file is opened deny-none; the running program's own deny-write (OpenRunningProgram).
 class MappedFile {
 public:
     MappedFile() = default;
@@ -84,8 +84,8 @@ public:
     // Raises EFOpenError naming the file when it cannot be opened, EReadError when it cannot be
     // mapped. An empty file gives an empty view.
     static MappedFile OpenRead(const std::string& path);
-    // The running program's own file, opened by the name the system holds for it: the program
-    // reads its file before it knows the encoding its names are in.
+    // The running program's own file, opened by the name the system holds for it, so that
+    // others can read it but neither write nor cut it while the program runs.
     static MappedFile OpenRunningProgram();
 
     std::string_view View() const noexcept { return {data_, size_}; }
@@ -113,12 +113,20 @@ bool GetLastWriteTimeDos(const std::string& path, uint32_t& dosDateTime);
 bool MakeDirectory(const std::string& path);                       // one level
 struct DirEntry {
     std::string name;
-    bool isDirectory;
+    bool isDirectory;     // also a link to a folder
+    bool isLink = false;  // a symbolic link or another kind of redirection (a junction)
 };
 // The entries of a folder without "." and "..", sorted by name (byte order).
 std::vector<DirEntry> ListDirectory(const std::string& path);
+// The full path with every link resolved; empty when it cannot be resolved (a link that
+// leads nowhere or round in a loop).
+std::string RealPath(const std::string& path);
 bool SetCurrentDir(const std::string& path);
 std::string CurrentDir();
+// `path` made full as the system makes it at this moment: against the current folder, a
+// drive-relative one (C:foo, C:) against that drive's current folder, a rooted one (\foo)
+// against the current drive. Raises as the program's conversions do (TextEncoding.h).
+std::string FullPath(const std::string& path);
 // Free bytes available to the caller on drive `drive` (1 = A:, 0 = current drive), -1 if unknown.
 int64_t FreeBytes(int drive);
 
@@ -134,6 +142,9 @@ std::string WindowsDirectory();  // empty when unknown
 // True when the file system takes the two names for one: letter case ignored as the system
 // does it (ordinal, one character at a time, beyond ASCII: é and É, Ж and ж, but not ß and SS).
 bool SameFileName(const std::string& a, const std::string& b);
+// True when both names open one and the same existing file, whatever their spelling (letter
+// case, a short name, a link).
+bool SameFile(const std::string& a, const std::string& b);
 uint32_t TickCount();
 void Relinquish();       // give up the rest of the time slice (a zero-length sleep)
 // Runs `here` on this thread while `there` runs on another, and returns when both have ended;

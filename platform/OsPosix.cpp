@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <dirent.h>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
@@ -261,11 +262,21 @@ std::vector<DirEntry> ListDirectory(const std::string& path) {
     while (dirent* e = readdir(dir)) {
         std::string name = e->d_name;
         if (name == "." || name == "..") continue;
-        entries.push_back({name, DirectoryExists(folder + "/" + name)});
+        struct stat link;
+        const bool isLink = ::lstat((folder + "/" + name).c_str(), &link) == 0 && S_ISLNK(link.st_mode);
+        entries.push_back({name, DirectoryExists(folder + "/" + name), isLink});
     }
     closedir(dir);
     std::sort(entries.begin(), entries.end(), [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
     return entries;
+}
+
+std::string RealPath(const std::string& path) {
+    char* real = ::realpath(NativePath(path).c_str(), nullptr);
+    if (!real) return std::string();
+    std::string result(real);
+    std::free(real);
+    return result;
 }
 
 bool SetCurrentDir(const std::string& path) { return !path.empty() && ::chdir(NativePath(path).c_str()) == 0; }
@@ -273,6 +284,11 @@ bool SetCurrentDir(const std::string& path) { return !path.empty() && ::chdir(Na
 std::string CurrentDir() {
     char buffer[PATH_MAX];
     return getcwd(buffer, sizeof buffer) ? std::string(buffer) : std::string();
+}
+
+std::string FullPath(const std::string& path) {
+    if (path.empty() || path[0] == '/' || path[0] == '\\') return path;
+    return CurrentDir() + "/" + path;
 }
 
 int64_t FreeBytes(int drive) {
@@ -346,18 +362,23 @@ bool CodePoints(const std::string& text, std::wstring& out) {
 
 }  // namespace
 
-// The stand-in for the system's ordinal comparison: UTF-8 names fold each character to its
-// simple upper case (the C library's Unicode tables); ANSI names, which have no code page
-// here, fold ASCII only.
+// The stand-in for the system's ordinal comparison: names fold each character to its simple
+// upper case (the C library's Unicode tables); bytes that are not UTF-8 fold ASCII only.
 bool SameFileName(const std::string& a, const std::string& b) {
     static const locale_t unicode = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
     std::wstring wa, wb;
-    if (text::CurrentEncoding() != text::Encoding::Utf8 || !unicode || !CodePoints(a, wa) || !CodePoints(b, wb))
+    if (!unicode || !CodePoints(a, wa) || !CodePoints(b, wb))
         return SameText(a, b);
     if (wa.size() != wb.size()) return false;
     for (size_t i = 0; i < wa.size(); ++i)
         if (towupper_l(static_cast<wint_t>(wa[i]), unicode) != towupper_l(static_cast<wint_t>(wb[i]), unicode)) return false;
     return true;
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+    struct stat sa, sb;
+    return ::stat(NativePath(a).c_str(), &sa) == 0 && ::stat(NativePath(b).c_str(), &sb) == 0 &&
+           sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
 uint32_t TickCount() {

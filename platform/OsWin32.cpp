@@ -1,7 +1,7 @@
 // Win32 implementation of the operating-system layer, for the product. Every name crosses to
-// the system through the wide (UTF-16) calls, converted from and to the program's encoding
-// (TextEncoding.h): a plain package's ANSI names reach the disk as they always did, a UTF-8
-// package's any name the system allows.
+// the system through the wide (UTF-16) calls, converted from and to the program's UTF-8
+// (TextEncoding.h), so any name the system allows reaches it whole, and no name it gives back
+// is ever approximated.
 #include "platform/Os.h"
 
 #include <windows.h>
@@ -63,7 +63,13 @@ std::wstring LongForm(std::wstring wide) {
     return IsFullDrivePath(full) ? L"\\\\?\\" + full : full;
 }
 
-std::wstring SystemName(const std::string& path) { return LongForm(text::Widen(path)); }
+// A name that is not UTF-8 goes as an empty one, which every call refuses: never as a
+// look-alike of another.
+std::wstring SystemName(const std::string& path) {
+    std::wstring wide;
+    if (!text::WidenName(path, wide)) return std::wstring();
+    return LongForm(std::move(wide));
+}
 
 // A system call's text in a buffer that grows until it fits; `call` returns the length as the
 // system's calls of this kind do (the size needed when the buffer is too small, 0 on failure).
@@ -205,13 +211,15 @@ MappedFile MappedFile::OpenRead(const std::string& path) {
 
 MappedFile MappedFile::OpenRunningProgram() {
     const std::wstring name = ModuleFileName();
-    HANDLE h = CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+    // Nobody may write or cut the package while it runs: what was checked at start stays
+    // what is extracted. The system itself holds the file only for reading.
+    HANDLE h = CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         const DWORD code = GetLastError();
-        throw EFOpenError("Cannot open file \"" + text::Narrow(name) + "\". " + ErrorText(code));
+        throw EFOpenError("Cannot open file \"" + text::NarrowForDisplay(name) + "\". " + ErrorText(code));
     }
-    return Map(File(reinterpret_cast<intptr_t>(h)), text::Narrow(name));
+    return Map(File(reinterpret_cast<intptr_t>(h)), text::NarrowForDisplay(name));
 }
 
 MappedFile MappedFile::Map(File file, const std::string& path) {
@@ -300,19 +308,55 @@ std::vector<DirEntry> ListDirectory(const std::string& path) {
     do {
         std::string name = text::Narrow(data.cFileName);
         if (name == "." || name == "..") continue;
-        entries.push_back({name, (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0});
+        entries.push_back({name, (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0,
+                           (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0});
     } while (FindNextFileW(find, &data));
     FindClose(find);
     std::sort(entries.begin(), entries.end(), [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
     return entries;
 }
 
+std::string RealPath(const std::string& path) {
+    const std::wstring name = SystemName(path);
+    HANDLE h = CreateFileW(name.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return std::string();
+    std::wstring real(MAX_PATH + 1, L'\0');
+    DWORD n = GetFinalPathNameByHandleW(h, real.data(), static_cast<DWORD>(real.size()), FILE_NAME_NORMALIZED);
+    if (n >= real.size()) {
+        real.assign(static_cast<size_t>(n) + 1, L'\0');
+        n = GetFinalPathNameByHandleW(h, real.data(), static_cast<DWORD>(real.size()), FILE_NAME_NORMALIZED);
+    }
+    CloseHandle(h);
+    if (n == 0 || n >= real.size()) return std::string();
+    real.resize(n);
+    if (real.compare(0, 8, L"\\\\?\\UNC\\") == 0) real = L"\\\\" + real.substr(8);
+    else if (real.compare(0, 4, L"\\\\?\\") == 0) real = real.substr(4);
+    return text::Narrow(real);
+}
+
 // The current folder is never given in the \\?\ form: relative names would then skip the
 // system's clean-up. Past the classic limit the system refuses it, which callers learn.
-bool SetCurrentDir(const std::string& path) { return SetCurrentDirectoryW(text::Widen(path).c_str()) != 0; }
+bool SetCurrentDir(const std::string& path) {
+    std::wstring wide;
+    return text::WidenName(path, wide) && SetCurrentDirectoryW(wide.c_str()) != 0;
+}
 
 std::string CurrentDir() {
     return SystemText([](wchar_t* buffer, DWORD size) { return GetCurrentDirectoryW(size, buffer); });
+}
+
+std::string FullPath(const std::string& path) {
+    std::wstring wide;
+    if (path.empty() || !text::WidenName(path, wide)) return path;
+    std::wstring full(MAX_PATH + 1, L'\0');
+    for (int tries = 0; tries < 4; ++tries) {
+        const DWORD n = GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+        if (n == 0) return path;
+        if (n < full.size()) return text::Narrow(std::wstring_view(full.data(), n));
+        full.assign(static_cast<size_t>(n) + 1, L'\0');
+    }
+    return path;
 }
 
 int64_t FreeBytes(int drive) {
@@ -370,7 +414,8 @@ std::string MakeTempFileInLongFolder(std::wstring folder, const std::wstring& pr
 std::string MakeTempFile(const std::string& folder, const std::string& prefix) {
     // The system's call writes up to MAX_PATH characters and is made for folders that leave
     // room for its name (Wine 8 writes past the buffer for a longer one).
-    const std::wstring wideFolder = text::Widen(folder);
+    std::wstring wideFolder;
+    if (!text::WidenName(folder, wideFolder)) return std::string();
     if (wideFolder.size() > MAX_PATH - 14) return MakeTempFileInLongFolder(wideFolder, text::Widen(prefix));
     wchar_t buffer[MAX_PATH + 1];
     if (GetTempFileNameW(wideFolder.c_str(), text::Widen(prefix).c_str(), 0, buffer) == 0) return std::string();
@@ -383,7 +428,7 @@ std::string ErrorText(uint32_t code) {
     wchar_t* wide = nullptr;
     DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
                              nullptr, code, 0, reinterpret_cast<wchar_t*>(&wide), 0, nullptr);
-    std::string result = n ? text::Narrow(std::wstring_view(wide, n)) : std::string();
+    std::string result = n ? text::NarrowForDisplay(std::wstring_view(wide, n)) : std::string();
     if (wide) LocalFree(wide);
     while (!result.empty() && (static_cast<unsigned char>(result.back()) <= ' ' || result.back() == '.'))
         result.pop_back();
@@ -406,6 +451,22 @@ bool SameFileName(const std::string& a, const std::string& b) {
     const std::wstring wa = text::Widen(a), wb = text::Widen(b);
     return CompareStringOrdinal(wa.data(), static_cast<int>(wa.size()), wb.data(), static_cast<int>(wb.size()),
                                 TRUE) == CSTR_EQUAL;
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+    BY_HANDLE_FILE_INFORMATION info[2];
+    const std::string* names[2] = {&a, &b};
+    for (int i = 0; i < 2; ++i) {
+        const std::wstring name = SystemName(*names[i]);
+        HANDLE h = CreateFileW(name.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                               nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        if (h == INVALID_HANDLE_VALUE) return false;
+        const BOOL ok = GetFileInformationByHandle(h, &info[i]);
+        CloseHandle(h);
+        if (!ok) return false;
+    }
+    return info[0].dwVolumeSerialNumber == info[1].dwVolumeSerialNumber &&
+           info[0].nFileIndexHigh == info[1].nFileIndexHigh && info[0].nFileIndexLow == info[1].nFileIndexLow;
 }
 
 uint32_t TickCount() { return GetTickCount(); }

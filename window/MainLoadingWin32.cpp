@@ -165,10 +165,10 @@ void TMainForm::LoadControlSections(std::string& section, TPackageSettingsTarget
             IconFile = ExpandToTempFile(archiveBytes, ".ico");
         } else if (section == package::kPasswordSection) {
             TTextReader reader(ExpandControlMember(FileArchive, archiveBytes));
-            ReadPasswordFile(reader, PackagePassword, *ProtectedFiles, *FilePasswords);
+            ReadPasswordFile(reader, PackagePassword, *ProtectedFiles, *FilePasswords, text::CurrentEncoding());
         } else {
             TTextReader reader(ExpandControlMember(FileArchive, archiveBytes));
-            ReadPackageSettings(reader, settings);
+            ReadPackageSettings(reader, settings, text::CurrentEncoding());
         }
     }
 }

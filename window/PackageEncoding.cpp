@@ -1,7 +1,6 @@
 #include "window/PackageEncoding.h"
 
 #include "package/ControlSections.h"
-#include "package/SectionNameForm.h"
 #include "payload/ExeMod.h"
 #include "platform/TextEncoding.h"
 
@@ -10,18 +9,11 @@ package::TTextEncodingMark OwnTextEncodingMark(std::vector<std::string>& section
     for (int32_t n = 1, count = SectionCount(); n <= count; ++n) sectionNames.push_back(SectionName(n));
     const package::TTextEncodingMark mark =
         package::ReadTextEncodingMark(sectionNames, SectionData(package::kTextEncodingSection));
-    // From here on every name the program meets is the real one; data are found by the stored.
-    if (mark == package::TTextEncodingMark::Utf8) {
-        UseUtf8SectionNames();
-        for (std::string& name : sectionNames) name = package::SectionNameFromStored(name);
-    }
+    if (mark == package::TTextEncodingMark::Damaged) return mark;
+    // From here on every name the program meets is the real one, in its UTF-8; data are found
+    // by the stored.
+    UseProgramSectionNames(mark == package::TTextEncodingMark::Utf8 ? text::Encoding::Utf8 : text::Encoding::Ansi);
+    sectionNames.clear();
+    for (int32_t n = 1, count = SectionCount(); n <= count; ++n) sectionNames.push_back(SectionName(n));
     return mark;
-}
-
-void ChooseTextEncoding() {
-    std::vector<std::string> names;
-    try {
-        if (OwnTextEncodingMark(names) == package::TTextEncodingMark::Utf8) text::SetEncoding(text::Encoding::Utf8);
-    } catch (const std::exception&) {  // reported where the package is loaded
-    }
 }

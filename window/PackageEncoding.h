@@ -6,12 +6,7 @@
 #include "package/TextEncodingMark.h"
 
 // The mark of the process's image, with the sections' names in file order; the image is
-// loaded when it is not yet. With the UTF-8 mark the image gives real names from then on
-// (UseUtf8SectionNames), and so do these.
+// loaded when it is not yet. Unless the mark is damaged, the image gives the names as the
+// program takes them from then on (UseProgramSectionNames: UTF-8, a plain package's converted
+// from the ANSI code page), and so do these.
 package::TTextEncodingMark OwnTextEncodingMark(std::vector<std::string>& sectionNames);
-
-// Sets the program's encoding by the running package's mark. Called first thing at start-up:
-// the command line, the program's own name and every later name are read in it. A package
-// whose mark is damaged, or an image that cannot be read, stays ANSI here; package loading
-// refuses the one and reports the other.
-void ChooseTextEncoding();

@@ -90,6 +90,16 @@ void VerifyCommand(const Arguments& args, std::FILE* out) {
     if (TSectionImage(bytes).SectionCount() == 0)
         throw EVerifyFailed(path + " is not a package: it is a Windows program without package sections");
     std::vector<std::string> found = VerifyPackage(bytes);
+    // Sections after another program make no package: that program runs, not ours.
+    bool runtime = false;
+    try {
+        runtime = DeclaresRuntimeIdentity(bytes);
+    } catch (const std::exception&) {  // resources that cannot be read declare nothing
+    }
+    if (!runtime)
+        found.insert(found.begin(), std::string("not the runtime: the program before the sections is a Windows program "
+                                                "but not the Trovesmith runtime (its manifest does not declare ") +
+                                        kRuntimeIdentity + "), so the package does not run as one");
     const SignatureInfo signature = ReadSignature(bytes);
     std::string signatureLine = "unsigned";
     if (signature.present) {

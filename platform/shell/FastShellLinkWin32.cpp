@@ -106,11 +106,14 @@ void TFastShellLink::CreateLink() {
 
     const std::string shellFolder = ShellFolderPath(CreateIn.ShellFolder, CreateIn.CreatePath);
     // Without the user's folder the link would land relative to the current drive.
-    if (shellFolder.empty()) return;
+    if (shellFolder.empty()) throw Exception("the user's folder for it is not known");
     const std::string folder = LinkFolder(shellFolder, CreateIn.Subfolder);
     if (CreateIn.CreatePath) {
         const std::string withoutBackslash = folder.substr(0, folder.size() - 1);
         SHCreateDirectoryExW(nullptr, text::Widen(withoutBackslash).c_str(), nullptr);
     }
-    file->Save(text::Widen(folder + LinkName + ".lnk").c_str(), TRUE);
+    std::wstring path;
+    if (!text::WidenName(folder + LinkName + ".lnk", path)) throw Exception("its name is not UTF-8");
+    result = file->Save(path.c_str(), TRUE);
+    if (FAILED(result)) RaiseOleError(result);
 }

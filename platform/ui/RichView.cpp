@@ -54,9 +54,9 @@ void TRichView::LoadFromFile(const std::string& path) {
         // The text is in the package's encoding, as its names are; a UTF-8 text may open
         // with a byte-order mark, which is no part of it.
         std::string_view bytes = data;
-        if (text::CurrentEncoding() == text::Encoding::Utf8 && bytes.substr(0, 3) == "\xEF\xBB\xBF")
-            bytes.remove_prefix(3);
-        const std::wstring wide = bounds::BoundPlainText<wchar_t>(text::Widen(bytes));
+        const bool utf8 = text::CurrentEncoding() == text::Encoding::Utf8;
+        if (utf8 && bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
+        const std::wstring wide = bounds::BoundPlainText<wchar_t>(utf8 ? text::Widen(bytes) : text::WidenAnsi(bytes));
         SETTEXTEX setting = {ST_DEFAULT | ST_UNICODE, 1200};
         SendMessageW(Handle(), EM_SETTEXTEX, reinterpret_cast<WPARAM>(&setting), reinterpret_cast<LPARAM>(wide.c_str()));
     } else {

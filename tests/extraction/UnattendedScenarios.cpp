@@ -99,6 +99,21 @@ void Protected(PackageMaker& maker) {
         .File({"sub\\b.txt", "new b"});
 }
 
+// A package with the UTF-8 mark whose names spell devices with superscript digits, which the
+// system takes for COM1 and LPT2 whatever the folder.
+void SuperscriptDevices(PackageMaker& maker) {
+    maker.Raw("UTF8.PAK", "UTF-8").Settings(PackageSettings{}).File({"COM\xC2\xB9", "com"})
+        .File({"LPT\xC2\xB2.txt", "lpt"}).File({"ok.txt", "ok"});
+}
+
+// Shortcuts the runtime cannot make as named; the file is written all the same.
+void RefusedShortcuts(PackageMaker& maker) {
+    maker.Settings(PackageSettings{})
+        .File({"a.txt", "new a"})
+        .Shortcuts({{"<root>\\a.txt", "Desktop", "", "a:b"}, {"<root>\\a.txt", "Desktop", "", "sub\\inner"},
+                    {"<root>\\a.txt", "Start Menu Programs", "..\\..\\x", "Tool"}});
+}
+
 // Its settings section is no archive: the package cannot be read whole.
 void DamagedSettings(PackageMaker& maker) {
     maker.Raw("INFO.PAK", "not an archive at all").File({"a.txt", "new a"});
@@ -153,6 +168,26 @@ TS_SCENARIO(unattended_table) {
         {"malformed", TwoFiles, {}, "", "/S /LOG=$L /O=maybe /D=$D", 2, {}, {}},
         {"twice", TwoFiles, {}, "", "/S /s /LOG=$L /D=$D", 2, {}, {}},
         {"no_passwords_file", TwoFiles, {}, "", "/S /PASSWORDS=C:\\un-logs\\missing.txt /LOG=$L /D=$D", 2, {}, {}},
+        // The log is never opened on the passwords file, by its own name or another spelling.
+        {"log_on_passwords", Protected, {{"p.txt", "Secret\r\npa\r\n"}}, "", "/S /PASSWORDS=$D\\p.txt /LOG=$D\\p.txt /D=$D", 2,
+         {{"p.txt", "Secret\r\npa\r\n"}}, {}},
+        {"log_on_passwords_other_case", Protected, {{"p.txt", "Secret\r\npa\r\n"}}, "",
+         "/S /PASSWORDS=$D\\p.txt /LOG=$D\\.\\P.TXT /D=$D", 2, {{"p.txt", "Secret\r\npa\r\n"}}, {}},
+        {"passwords_file_too_large", Protected, {}, "Secret\r\npa\r\n" + std::string(4 * 1024 * 1024, 'x'),
+         "/S /PASSWORDS=$P /LOG=$L /D=$D", 2, {}, {}},
+        {"superscript_devices", SuperscriptDevices, {}, "", "/S /LOG=$L /D=$D", 3, {{"ok.txt", "ok"}},
+         {"not written\t$D\\COM\xC2\xB9\tleads outside the destination",
+          "not written\t$D\\LPT\xC2\xB2.txt\tleads outside the destination", written + "ok.txt",
+          // the box's lines, one line of the log
+          "message\tThese files were not extracted:    <root>\\COM\xC2\xB9 - leads outside the destination  "
+          "<root>\\LPT\xC2\xB2.txt - leads outside the destination",
+          "exit code\t3"}},
+        {"shortcuts_refused", RefusedShortcuts, {}, "", "/S /LOG=$L /D=$D", 0, {{"a.txt", "new a"}},
+         {written + "a.txt",
+          "message\tThe shortcut \"a:b\" was not made: the link name holds a colon (a drive or a stream).",
+          "message\tThe shortcut \"sub\\inner\" was not made: the link name holds a separator: a group is given apart.",
+          "message\tThe shortcut \"Tool\" was not made: the group leads out of the Start menu's Programs folder.",
+          "exit code\t0"}},
     };
     std::string failures;
     for (const Case& item : cases) {

@@ -33,8 +33,33 @@ if [ "$name" = files_not_written ]; then
   small_disk "$outdir/mnt-$name-disk" ts-small-disk
   small_disk "$outdir/mnt-$name-ro" ts-read-only ro.txt "old ro"
 fi
+# A package changed while it runs (changing_*) is changed here, from the host, where no sharing
+# mode of the system's can refuse it: the driver asks in NAME.change ("truncate FILE SIZE" or
+# "flip FILE OFFSET", FILE in OUTDIR) when the program waits, and learns from NAME.changed.
+changer=""
+if [[ "$name" == changing_* ]]; then
+  rm -f "$outdir/$name.change" "$outdir/$name.changed"
+  (
+    for _ in $(seq 1 1800); do
+      if [ -f "$outdir/$name.change" ]; then
+        read -r verb file arg < "$outdir/$name.change"
+        case "$verb" in
+          truncate) truncate -s "$arg" "$outdir/$file" ;;
+          flip) python3 -c 'import sys
+with open(sys.argv[1], "r+b") as f:
+    f.seek(int(sys.argv[2])); b = f.read(1); f.seek(int(sys.argv[2])); f.write(bytes([b[0] ^ 0xFF]))' "$outdir/$file" "$arg" ;;
+        esac
+        touch "$outdir/$name.changed"
+        exit 0
+      fi
+      sleep 0.1
+    done
+  ) &
+  changer=$!
+fi
 TS_KEEP_PREFIX="$prefix" "$root/scripts/wine-run" "$driver" "$name" "$runtime" "$outdir"
 status=$?
+if [ -n "$changer" ]; then kill "$changer" 2>/dev/null; wait "$changer" 2>/dev/null; fi
 if [ $status -eq 0 ] && [ -f "$outdir/$name.links" ]; then
   field() { lnkinfo "$1" 2>/dev/null | sed -n "s/^[[:space:]]*$2[[:space:]]*: \{0,1\}//p" | head -n1; }
   while IFS='|' read -r link target folder; do

@@ -232,3 +232,153 @@ TS_SCENARIO(plain) {  // code pages: 1252 1251
     for (size_t i = 0; i < files.size(); ++i) TS_CHECK_EQ(ReadFileText(dest + "\\" + files[i].first), files[i].second);
     CheckLog(logFile, dest, expected);
 }
+
+namespace {
+
+// Files below a folder named in UTF-8, as paths relative to it ("" when it is not there).
+void WideFilesBelow(const std::wstring& folder, const std::wstring& relative, std::vector<std::string>& out) {
+    WIN32_FIND_DATAW found;
+    const HANDLE search = FindFirstFileW((folder + L"\\" + relative + L"*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return;
+    do {
+        const std::wstring name = found.cFileName;
+        if (name == L"." || name == L"..") continue;
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) WideFilesBelow(folder, relative + name + L"\\", out);
+        else out.push_back(Utf8(relative + name));
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+}
+
+std::vector<std::string> FilesBelowUtf8(const std::string& folder) {
+    std::vector<std::string> files;
+    WideFilesBelow(driver::Utf16(folder), L"", files);
+    return Sorted(files);
+}
+
+bool ExistsUtf8(const std::string& path) {
+    return GetFileAttributesW(driver::Utf16(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+void MakeFoldersUtf8(const std::string& path) {
+    for (size_t at = path.find('\\', 3); ; at = path.find('\\', at + 1)) {
+        CreateDirectoryW(driver::Utf16(path.substr(0, at)).c_str(), nullptr);
+        if (at == std::string::npos) break;
+    }
+}
+
+// Runs a command line (UTF-16 on its way) in `folder`, with TEMP and TMP set to `temp` when it
+// is given; the exit code.
+DWORD RunIn(const std::string& commandLine, const std::string& folder, const std::string& temp) {
+    std::wstring environment;
+    if (!temp.empty()) {
+        wchar_t* block = GetEnvironmentStringsW();
+        for (const wchar_t* entry = block; *entry; entry += wcslen(entry) + 1) {
+            const std::wstring line = entry;
+            if (_wcsnicmp(line.c_str(), L"TEMP=", 5) == 0 || _wcsnicmp(line.c_str(), L"TMP=", 4) == 0) continue;
+            environment += line + L'\0';
+        }
+        FreeEnvironmentStringsW(block);
+        environment += L"TEMP=" + driver::Utf16(temp) + L'\0' + L"TMP=" + driver::Utf16(temp) + L'\0';
+    }
+    std::wstring line = driver::Utf16(commandLine);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info{};
+    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_UNICODE_ENVIRONMENT,
+                        environment.empty() ? nullptr : environment.data(), driver::Utf16(folder).c_str(), &startup,
+                        &info))
+        throw Failure("cannot start " + commandLine);
+    const bool ended = WaitForSingleObject(info.hProcess, kPatience) == WAIT_OBJECT_0;
+    if (!ended) TerminateProcess(info.hProcess, 99);
+    DWORD code = 0;
+    GetExitCodeProcess(info.hProcess, &code);
+    CloseHandle(info.hThread);
+    CloseHandle(info.hProcess);
+    if (!ended) throw Failure("the program did not end: " + commandLine);
+    return code;
+}
+
+}  // namespace
+
+// Folders the system gives by names that no ANSI code page holds, or holds only as a look-alike
+// (U+2215 for "\", "L" for "Ł"), reach a silent run whole, in a package with the UTF-8 mark and
+// in a plain one: the destination of /D=, a relative and a drive-relative one read against the
+// folder the package was started in, a package that lies in such a folder, and the temporary
+// folder of a package that extracts there. Each file lands where it was sent and nowhere else,
+// and the log names that place.
+TS_SCENARIO(lookalikes) {
+    CheckCodePage();
+    const std::string slash = "\xE2\x88\x95", lodz = "\xC5\x81\xC3\xB3\x64\xC5\xBA";  // ∕ and Łódź
+    struct Case {
+        const char* name;
+        std::string root;          // every file of the case lies below it (its own folder)
+        std::string packageIn;     // where the package lies ("": the work folder)
+        std::string startedIn;     // the folder the package is started in
+        std::string temp;          // the temporary folder ("": the prefix's own)
+        std::string switches;      // besides /S and /LOG=
+        std::string log;           // the log file, as the switch names it
+        std::string expected;      // the one file written, full path
+        std::string lookAlike;     // where a narrowed name would have sent it
+    };
+    const std::string r = "C:\\la-" + CodePageTag() + "\\";
+    const Case cases[] = {
+        {"/D= with U+2215 for a separator", r + "1", "", r + "1", "", "/D=" + r + "1\\x" + slash + ".." + slash + ".." + slash +
+             ".." + slash + "windows" + slash + "evil", r + "1\\run.log",
+         r + "1\\x" + slash + ".." + slash + ".." + slash + ".." + slash + "windows" + slash + "evil\\a.txt",
+         "C:\\windows\\evil\\a.txt"},
+        {"/D= outside the code page", r + "2", "", r + "2", "", "/D=" + r + "2\\" + lodz + "\\out", r + "2\\run.log",
+         r + "2\\" + lodz + "\\out\\a.txt", ""},
+        {"relative /D= from a folder outside the code page", r + "3", "", r + "3\\start " + lodz, "",
+         "/D=out" + slash + "x", "run.log", r + "3\\start " + lodz + "\\out" + slash + "x\\a.txt", ""},
+        {"drive-relative /D= and /LOG=", r + "4", "", r + "4\\" + lodz, "", "/D=C:dest", "C:run.log",
+         r + "4\\" + lodz + "\\dest\\a.txt", ""},
+        {"the package in a folder outside the code page", r + "5", r + "5\\pkg " + lodz + slash + "x",
+         r + "5\\pkg " + lodz + slash + "x", "", "/D=out", "run.log", r + "5\\pkg " + lodz + slash + "x\\out\\a.txt", ""},
+        {"a temporary folder outside the code page", r + "6", "", r + "6", r + "6\\tmp-" + lodz, "", r + "6\\run.log",
+         r + "6\\tmp-" + lodz + "\\a.txt", ""},
+    };
+    for (const bool marked : {true, false}) {
+        for (const bool toTemp : {false, true}) {
+            PackageMaker maker;
+            if (marked) maker.Raw("UTF8.PAK", "UTF-8");
+            PackageSettings settings;
+            settings.extractToTemp = toTemp;
+            maker.Settings(settings).File({"a.txt", "look-alike"});
+            maker.Save(context, std::string(marked ? "marked" : "plain") + (toTemp ? "-temp" : "") + ".exe");
+        }
+    }
+    for (const bool marked : {true, false}) {
+        ForEachCase(cases, [&](const Case& c) {
+            const std::string kind = marked ? "marked" : "plain";
+            const std::string root = c.root + "-" + kind;
+            auto inRoot = [&](const std::string& path) { return path.compare(0, c.root.size(), c.root) == 0 ? root + path.substr(c.root.size()) : path; };
+            const std::string startedIn = inRoot(c.startedIn), packageIn = inRoot(c.packageIn), temp = inRoot(c.temp);
+            MakeFoldersUtf8(startedIn);
+            if (!temp.empty()) MakeFoldersUtf8(temp);
+            std::string package = context.workDir + "\\" + kind + (temp.empty() ? "" : "-temp") + ".exe";
+            if (!packageIn.empty()) {
+                MakeFoldersUtf8(packageIn);
+                const std::string copy = packageIn + "\\setup.exe";
+                TS_CHECK(CopyFileW(driver::Utf16(package).c_str(), driver::Utf16(copy).c_str(), FALSE) != 0);
+                package = copy;
+            }
+            std::string switches = c.switches;
+            for (size_t at = switches.find(c.root); at != std::string::npos; at = switches.find(c.root, at + root.size()))
+                switches.replace(at, c.root.size(), root);
+            const std::string log = inRoot(c.log);
+            const DWORD code = RunIn("\"" + package + "\" /S \"/LOG=" + log + "\" " + switches, startedIn, temp);
+            const std::string expected = inRoot(c.expected);
+            const std::string logFile = log.size() > 2 && log[1] == ':' && log[2] == '\\' ? log
+                                        : startedIn + "\\" + (log.size() > 1 && log[1] == ':' ? log.substr(2) : log);
+            TS_CHECK_EQ(static_cast<long long>(code), 0LL);
+            TS_CHECK_EQ(ReadBytes(expected), std::string("look-alike"));
+            TS_CHECK_EQ(ReadBytes(logFile), "written\t" + expected + "\r\nexit code\t0\r\n");
+            if (!c.lookAlike.empty()) TS_CHECK(!ExistsUtf8(c.lookAlike));
+            // Nothing else anywhere below the case's folder (a look-alike of a name would be).
+            std::vector<std::string> files;
+            for (const std::string& file : {expected, logFile, packageIn.empty() ? "" : packageIn + "\\setup.exe"})
+                if (!file.empty()) files.push_back(file.substr(root.size() + 1));
+            TS_CHECK_EQ(Join(FilesBelowUtf8(root)), Join(Sorted(files)));
+        });
+    }
+}

@@ -118,3 +118,39 @@ TEST(SectionNameForm, OnlyTheMarkMakesFfStandForB6) {
         }
     }
 }
+
+// The running program holds every name as UTF-8: a plain package's converted from the ANSI code
+// page (Windows-1252 in this build) once, as it is read, a marked package's as they are. A name
+// that cannot be represented (here: a marked package's bytes that are not UTF-8) is shown, but
+// finds no data and is listed, so that the run refuses it rather than write a look-alike.
+TEST(SectionNameForm, TheProgramReadsEveryNameAsUtf8OnceAndRefusesWhatItCannotRepresent) {
+    const std::string cafeAnsi = "<root>\\caf\xE9.txt", cafe = "<root>\\caf\xC3\xA9.txt";
+    const std::string broken = "<root>\\bro\xC3(ken.txt";
+    for (const PackageLayout layout : {PackageLayout::Plain, PackageLayout::Indexed}) {
+        SCOPED_TRACE(layout == PackageLayout::Plain ? "plain layout" : "indexed layout");
+        PackageWriter plain(MinimalRuntime(), layout);
+        plain.AddSection("INFO.PAK", "info");
+        plain.AddSection(cafeAnsi, "cafe");
+        TSectionImage image(plain.Release());
+        image.UseProgramNames(text::Encoding::Ansi);
+        EXPECT_EQ(Names(image), (std::vector<std::string>{"INFO.PAK", cafe}));
+        EXPECT_EQ(image.SectionData(cafe), "cafe");
+        EXPECT_EQ(image.SectionData("INFO.PAK"), "info");
+        EXPECT_EQ(image.SectionData(cafeAnsi), "") << "the stored bytes are no name of the program's";
+        EXPECT_FALSE(image.Unreadable(2));
+
+        PackageWriter marked(MinimalRuntime(), layout);
+        marked.AddSection(package::kTextEncodingSection, package::kTextEncodingData);
+        marked.AddSection(broken, "broken");
+        marked.AddSection(package::StoredSectionName(kZhuk), "zhuk");
+        TSectionImage utf8(marked.Release());
+        utf8.UseProgramNames(text::Encoding::Utf8);
+        EXPECT_EQ(utf8.SectionName(3), kZhuk);
+        EXPECT_EQ(utf8.SectionData(kZhuk), "zhuk");
+        EXPECT_TRUE(utf8.Unreadable(2));
+        EXPECT_FALSE(utf8.Unreadable(3));
+        EXPECT_EQ(utf8.SectionName(2), "<root>\\bro\xEF\xBF\xBD(ken.txt");
+        EXPECT_EQ(utf8.SectionData(utf8.SectionName(2)), "");
+        EXPECT_EQ(utf8.SectionData(broken), "");
+    }
+}

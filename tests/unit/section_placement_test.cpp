@@ -34,9 +34,12 @@ TEST(FindProtectedFile, ComparesAsciiUpperCaseAndTakesTheFirstMatch) {
 
 TEST(IsReservedDeviceName, KnowsTheDevicesInEveryDisguise) {
     for (const char* name : {"CON", "con", "Nul", "aux.txt", "PRN.tar.gz", "COM1", "com9.log", "LPT1", "lpt5.x",
-                             "NUL ", "nul.", "CON .txt", "CONIN$", "conout$", "COM\xB9", "LPT\xB2.txt"})
+                             "NUL ", "nul.", "CON .txt", "CONIN$", "conout$",
+                             // the superscripts, as the program's UTF-8 holds them in any package
+                             "COM\xC2\xB9", "LPT\xC2\xB2.txt", "Com\xC2\xB3 "})
         EXPECT_TRUE(IsReservedDeviceName(name)) << name;
-    for (const char* name : {"CONSOLE", "COM0", "COM10", "LPT", "NULL.txt", "xcon", "readme.txt", "con-fig", ""})
+    for (const char* name : {"CONSOLE", "COM0", "COM10", "LPT", "NULL.txt", "xcon", "readme.txt", "con-fig", "",
+                             "COM\xC2\xB4", "COM\xC3\xB9", "COM\xB9\xB9", "LPT\xC2"})
         EXPECT_FALSE(IsReservedDeviceName(name)) << name;
 }
 
@@ -71,6 +74,40 @@ TEST(IsSafeRelativePath, RefusesEveryWayOutOfTheFolder) {
         {"lpt1\\file.txt", false},
     };
     for (const Case& c : cases) EXPECT_EQ(IsSafeRelativePath(c.path), c.safe) << c.path;
+}
+
+// The builder refuses, and the runtime does not make, a link whose group or name would not give
+// the link it names: the builder's message says why.
+TEST(ShortcutPlaceProblem, NamesWhatKeepsALinkFromBeingMade) {
+    struct Case {
+        const char* group;
+        const char* name;
+        const char* problem;  // a part of the message; "" for a link that is made
+    } cases[] = {
+        {"", "Tool", ""},
+        {"Acme\\Tools", "Tool v1.2", ""},
+        {"a.b", "..Tool", ""},
+        {"\xD0\x93\xD1\x80\xD1\x83\xD0\xBF\xD0\xBF\xD0\xB0", "\xE8\xB3\x87\xE6\x96\x99 \xF0\x9F\x98\x80", ""},
+        {"", "a:b", "colon"},
+        {"", "sub\\inner", "separator"},
+        {"", "sub/inner", "separator"},
+        {"", "star*name", "* ? \" | < >"},
+        {"", "what?", "* ? \" | < >"},
+        {"", "CON", "device"},
+        {"", "lpt\xC2\xB9", "device"},
+        {"", "a\x01", "control byte"},
+        {"..\\..\\x", "Tool", "leads out"},
+        {"Acme/../..", "Tool", "leads out"},
+        {".. ", "Tool", "leads out"},
+        {"\\Windows", "Tool", "separator"},
+        {"C:\\Evil", "Tool", "colon"},
+        {"a|b", "Tool", "* ? \" | < >"},
+    };
+    for (const Case& c : cases) {
+        const std::string problem = ShortcutPlaceProblem(c.group, c.name);
+        if (std::string(c.problem).empty()) EXPECT_EQ(problem, "") << c.group << " | " << c.name;
+        else EXPECT_NE(problem.find(c.problem), std::string::npos) << c.group << " | " << c.name << ": " << problem;
+    }
 }
 
 TEST(PlaceOfSection, SendsOnlyRootedSafeNamesToTheDestination) {

@@ -113,7 +113,9 @@ TEST(CreateShortcut, GroupOrNameThatLeavesTheShellFolderMakesNoLink) {
     };
     for (const Case& c : hostile) {
         RecordingLink link;
-        CreateShortcut("<root>\\a.exe", "Desktop Start Menu Programs", c.group, c.linkName, "C:\\Out", link);
+        EXPECT_THROW(CreateShortcut("<root>\\a.exe", "Desktop Start Menu Programs", c.group, c.linkName, "C:\\Out", link),
+                     EShortcutNotMade)
+            << c.group << " | " << c.linkName;
         EXPECT_TRUE(link.written.empty()) << c.group << " | " << c.linkName;
     }
     const Case allowed[] = {

@@ -46,30 +46,42 @@ TEST(TextEncodingMark, IsReadFromTheSectionOfItsExactNameAndData) {
     }
 }
 
-TEST(SameFileName, FoldsLetterCaseAsTheFileSystemDoesInEachEncoding) {
+// The program's names are UTF-8 whatever the package's encoding: a plain package's names are
+// made UTF-8 as they are read, so the rule is one.
+TEST(SameFileName, FoldsLetterCaseAsTheFileSystemDoesInEitherEncoding) {
     struct Case {
         const char* a;
         const char* b;
-        bool utf8;  // the answer for a UTF-8 package (ANSI has no code page in this build: ASCII only)
-        bool ansi;
+        bool same;
     } cases[] = {
-        {"Readme.TXT", "README.txt", true, true},
-        {"\xC3\xA9t\xC3\xA9.txt", "\xC3\x89T\xC3\x89.TXT", true, false},   // été, ÉTÉ
-        {"\xD0\xB6\xD1\x91\xD0\xBB\xD1\x82", "\xD0\x96\xD0\x81\xD0\x9B\xD0\xA2", true, false},  // жёлт, ЖЁЛТ
-        {"\xCF\x83\xCE\xBF\xCF\x86\xCE\xAF\xCE\xB1", "\xCE\xA3\xCE\x9F\xCE\xA6\xCE\x8A\xCE\x91", true, false},  // σοφία
-        {"stra\xC3\x9F" "e", "STRASSE", false, false},                   // ß has no one-letter upper case
-        {"\xE4\xB8\xAD\xE6\x96\x87", "\xE4\xB8\xAD\xE6\x96\x87", true, true},  // 中文, no case
-        {"\xF0\x9F\x98\x80.txt", "\xF0\x9F\x98\x80.TXT", true, true},    // an emoji outside the BMP
-        {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x81", false, false},
-        {"a.txt", "a.txt ", false, false},
-        {"\xE9.txt", "\xC9.txt", false, false},  // Windows-1252 bytes read as UTF-8 are no letters
+        {"Readme.TXT", "README.txt", true},
+        {"\xC3\xA9t\xC3\xA9.txt", "\xC3\x89T\xC3\x89.TXT", true},   // été, ÉTÉ
+        {"\xD0\xB6\xD1\x91\xD0\xBB\xD1\x82", "\xD0\x96\xD0\x81\xD0\x9B\xD0\xA2", true},  // жёлт, ЖЁЛТ
+        {"\xCF\x83\xCE\xBF\xCF\x86\xCE\xAF\xCE\xB1", "\xCE\xA3\xCE\x9F\xCE\xA6\xCE\x8A\xCE\x91", true},  // σοφία
+        {"stra\xC3\x9F" "e", "STRASSE", false},                   // ß has no one-letter upper case
+        {"\xE4\xB8\xAD\xE6\x96\x87", "\xE4\xB8\xAD\xE6\x96\x87", true},  // 中文, no case
+        {"\xF0\x9F\x98\x80.txt", "\xF0\x9F\x98\x80.TXT", true},    // an emoji outside the BMP
+        {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x81", false},
+        {"a.txt", "a.txt ", false},
+        {"\xE9.txt", "\xC9.txt", false},  // bytes that are not UTF-8 are no letters
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.a) + " / " + c.b);
-        text::SetEncoding(text::Encoding::Utf8);
-        EXPECT_EQ(os::SameFileName(c.a, c.b), c.utf8);
-        EXPECT_EQ(os::SameFileName(c.b, c.a), c.utf8);
-        text::SetEncoding(text::Encoding::Ansi);
-        EXPECT_EQ(os::SameFileName(c.a, c.b), c.ansi);
+        for (const text::Encoding encoding : {text::Encoding::Utf8, text::Encoding::Ansi}) {
+            text::SetEncoding(encoding);
+            EXPECT_EQ(os::SameFileName(c.a, c.b), c.same);
+            EXPECT_EQ(os::SameFileName(c.b, c.a), c.same);
+        }
     }
+    text::SetEncoding(text::Encoding::Ansi);
+}
+
+// A plain package's bytes become the program's UTF-8 as they are read; the portable build reads
+// the ANSI code page as Windows-1252.
+TEST(TextEncoding, Windows1252BecomesUtf8) {
+    EXPECT_EQ(text::Windows1252ToUtf8("plain"), "plain");
+    EXPECT_EQ(text::Windows1252ToUtf8("caf\xE9"), "caf\xC3\xA9");
+    EXPECT_EQ(text::Windows1252ToUtf8("\x80"), "\xE2\x82\xAC");  // the euro sign
+    EXPECT_EQ(text::Windows1252ToUtf8("\x81\x9F\xFF"), "\xC2\x81\xC5\xB8\xC3\xBF");
+    EXPECT_EQ(text::AnsiToUtf8("caf\xE9"), std::optional<std::string>("caf\xC3\xA9"));
 }

@@ -1,9 +1,12 @@
 // The pieces of an unattended run: the command line, the passwords file and the log.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "extraction/CommandLine.h"
 #include "extraction/PasswordsFile.h"
 #include "extraction/RunLog.h"
+#include "platform/Os.h"
 #include "tests/unit/TestFolder.h"
 
 namespace {
@@ -59,13 +62,45 @@ TEST(CommandLine, Parses) {
     }
 }
 
-TEST(CommandLine, RelayTakesItsFirstParameterWhateverItIs) {
+// The relay rewrites the file its first word names: only a full path will do, never a switch
+// (a package named temp0a0.exe started with /S would delete and rewrite \S).
+TEST(CommandLine, RelayTakesOnlyAFullPathFirst) {
     TCommandLine parsed = ParseCommandLine("temp0a0.exe \"C:\\Disk 1\\setup.exe\" /S \"/D=C:\\x y\"", true);
     EXPECT_EQ(parsed.ProtocolParameter, "C:\\Disk 1\\setup.exe");
     EXPECT_TRUE(parsed.Silent);
     EXPECT_EQ(parsed.Destination, "C:\\x y");
-    EXPECT_EQ(ParseCommandLine("temp0a0.exe deltemp", true).ProtocolParameter, "deltemp");
-    EXPECT_EQ(ParseCommandLine("temp0a0.exe", true).ProtocolParameter, "");
+    EXPECT_EQ(ParseCommandLine("temp0a0.exe \\\\srv\\share\\setup.exe", true).ProtocolParameter,
+              "\\\\srv\\share\\setup.exe");
+    for (const char* line : {"temp0a0.exe", "temp0a0.exe /S /D=C:\\x /LOG=C:\\x.log", "temp0a0.exe /S",
+                             "temp0a0.exe deltemp", "temp0a0.exe setup.exe", "temp0a0.exe C:setup.exe",
+                             "temp0a0.exe \\setup.exe", "temp0a0.exe \"\""}) {
+        EXPECT_THROW(ParseCommandLine(line, true), EBadCommandLine) << line;
+        EXPECT_NO_THROW(ParseCommandLine(line, false)) << line;
+    }
+}
+
+TEST(CommandLine, RelayTargetMustBeThereAndLogNeverThePasswords) {
+    TestFolder folder;
+    const std::string program = folder.Path("setup.exe"), passwords = folder.Path("p.txt");
+    WriteFile(program, "MZ");
+    WriteFile(passwords, "secret\r\n");
+    TCommandLine relay;
+    relay.ProtocolParameter = program;
+    EXPECT_NO_THROW(CheckSwitchFiles(relay, true));
+    relay.ProtocolParameter = folder.Path("gone.exe");
+    EXPECT_THROW(CheckSwitchFiles(relay, true), EBadCommandLine);
+
+    TCommandLine switches;
+    switches.PasswordsFile = passwords;
+    switches.LogFile = folder.Path("run.log");
+    EXPECT_NO_THROW(CheckSwitchFiles(switches, false));
+    switches.LogFile = passwords;
+    EXPECT_THROW(CheckSwitchFiles(switches, false), EBadCommandLine);
+    // The same file by another name.
+    std::filesystem::create_hard_link(os::NativePath(passwords), os::NativePath(folder.Path("again.txt")));
+    switches.LogFile = folder.Path("again.txt");
+    EXPECT_THROW(CheckSwitchFiles(switches, false), EBadCommandLine);
+    EXPECT_EQ(ReadFile(passwords), "secret\r\n");
 }
 
 TEST(CommandLine, BadCommandLines) {
@@ -128,6 +163,27 @@ TEST(CommandLine, SwitchesArePassedOn) {
     }
 }
 
+// Drive-relative and rooted names mean what they meant where the program was started.
+TEST(CommandLine, DriveRelativePathsAreMadeFull) {
+    struct Case {
+        const char* path;
+        const char* full;
+    };
+    const Case cases[] = {
+        {"C:foo", "C:\\start\\foo"},     {"c:foo\\bar", "C:\\start\\foo\\bar"}, {"C:", "C:\\start"},
+        {"D:foo", "D:\\foo"},             {"D:", "D:\\"},                            {"\\foo", "C:\\foo"},
+        {"foo", "C:\\start\\foo"},       {"C:\\abs", "C:\\abs"},                     {"\\\\srv\\s\\x", "\\\\srv\\s\\x"},
+        {"..\\up", "C:\\start\\..\\up"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(FullPathAgainst(c.path, "C:\\start"), c.full) << c.path;
+    EXPECT_EQ(FullPathAgainst("C:foo", "C:\\"), "C:\\foo");
+    TCommandLine parsed = ParseCommandLine("setup.exe /D=C:out /LOG=C:run.log /PASSWORDS=\\p.txt", false);
+    MakePathsAbsolute(parsed, "C:\\start");
+    EXPECT_EQ(parsed.Destination, "C:\\start\\out");
+    EXPECT_EQ(parsed.LogFile, "C:\\start\\run.log");
+    EXPECT_EQ(parsed.PasswordsFile, "C:\\p.txt");
+}
+
 TEST(CommandLine, RelativePathsAreMadeFull) {
     TCommandLine parsed = ParseCommandLine("setup.exe /D=sub\\dir /LOG=run.log /PASSWORDS=C:\\p.txt", false);
     MakePathsAbsolute(parsed, "E:\\start");
@@ -173,6 +229,22 @@ TEST(PasswordsFile, HoldsComparesBytes) {
     WriteFile(folder.Path("p.txt"), "a\r\nb");
     EXPECT_EQ(TPasswordsFile::Read(folder.Path("p.txt")).Lines(), (std::vector<std::string>{"a", "b"}));
     EXPECT_THROW(TPasswordsFile::Read(folder.Path("missing.txt")), EFOpenError);
+    // A file past the bound is refused, whatever it holds, having read no more than the bound.
+    WriteFile(folder.Path("huge.txt"), std::string(kLongestPasswordsFile, 'x'));
+    EXPECT_EQ(TPasswordsFile::Read(folder.Path("huge.txt")).Lines().size(), 1u);
+    WriteFile(folder.Path("huge.txt"), std::string(kLongestPasswordsFile + 1, 'x'));
+    EXPECT_THROW(TPasswordsFile::Read(folder.Path("huge.txt")), EPasswordsFileTooLarge);
+}
+
+// For a plain package, whose passwords were bytes of the ANSI code page (Windows-1252 in this
+// build), a line saved in that code page matches as well as one saved as UTF-8.
+TEST(PasswordsFile, AnsiLinesMatchAPlainPackagesPasswords) {
+    TPasswordsFile file("caf\xE9\r\nna\xC3\xAFve\r\n");
+    EXPECT_FALSE(file.Holds("caf\xC3\xA9"));
+    file.AddAnsiReadings();
+    EXPECT_TRUE(file.Holds("caf\xC3\xA9"));
+    EXPECT_TRUE(file.Holds("na\xC3\xAFve"));
+    EXPECT_FALSE(file.Holds("na\xC3\x83\xC2\xAFve"));  // a UTF-8 line is not read again as ANSI
 }
 
 TEST(RunLog, Lines) {
@@ -185,20 +257,13 @@ TEST(RunLog, Lines) {
     EXPECT_EQ(RunLogExitLine(3), "exit code\t3");
 }
 
-TEST(RunLog, Cp1252BecomesUtf8) {
-    EXPECT_EQ(Cp1252ToUtf8("plain"), "plain");
-    EXPECT_EQ(Cp1252ToUtf8("caf\xE9"), "caf\xC3\xA9");
-    EXPECT_EQ(Cp1252ToUtf8("\x80"), "\xE2\x82\xAC");  // the euro sign
-    EXPECT_EQ(Cp1252ToUtf8("\x81\x9F\xFF"), "\xC2\x81\xC5\xB8\xC3\xBF");
-}
-
 TEST(RunLog, WritesEachLineAsItHappens) {
     TestFolder folder;
     const std::string path = folder.Path("run.log");
     WriteFile(path, "an older log that is replaced");
     {
         TRunLog log(path);
-        log.File(TFileOutcome::Written, "C:\\D\\caf\xE9.txt");
+        log.File(TFileOutcome::Written, "C:\\D\\caf\xC3\xA9.txt");
         EXPECT_EQ(ReadFile(path), "written\tC:\\D\\caf\xC3\xA9.txt\r\n");
         log.File(TFileOutcome::NotWritten, "C:\\D\\x", "the disk is full");
         log.Message("Stopped by user!");
