@@ -161,6 +161,7 @@ RuntimeFace FaceOf(const PackageDescription& d, const std::string& baseFolder) {
         if (!os::FileExists(source)) throw EBuildError(where + ": icon '" + s.iconSource + "' not found");
         try {
             face.icon = ReadIconFile(ReadWholeFile(source));
+            face.iconName = "'" + s.iconSource + "'";
         } catch (const EIconFile& e) {
             throw EDescriptionError(where + ": icon '" + s.iconSource + "': " + e.Message() +
                                     "; save the picture as a Windows icon (.ico)");

@@ -41,21 +41,12 @@ void CheckRuntime(const std::string& image, const std::string& fileName) {
                                       "with --runtime");
 }
 
-std::string DressRuntime(const std::string& runtimeImage, const RuntimeFace& face) {
-    if (!IsPeImage(runtimeImage)) {
-        if (face.icon.empty() && face.version.Empty() && !face.administrator) return runtimeImage;
-        throw EBuildError("the runtime is not a Windows program, so it cannot carry the package's icon, version or "
-                          "privileges");
-    }
+namespace {
+
+std::string Dressed(const std::string& runtimeImage, const RuntimeFace& face) {
     const PeLayout layout = ReadPeLayout(runtimeImage);
     ResourceTree tree = ReadResourceTree(runtimeImage, layout);
-    if (!face.icon.empty()) {
-        for (const IconPicture& picture : face.icon)
-            if (HoldsMarkerWord(picture.data))
-                throw EBuildError("the icon holds the bytes SO!# or EO!#, which mark package sections; save it "
-                                  "again (another size or colour depth will do)");
-        SetProgramIcon(tree, face.icon);
-    }
+    if (!face.icon.empty()) SetProgramIcon(tree, face.icon);
     if (!face.version.Empty())
         tree[ResourceId::Number(kRtVersion)] = {{ResourceId::Number(1), {{kLanguageEnglishUs, {VersionResource(face.version), 0}}}}};
     ResourceNames& manifests = tree[ResourceId::Number(kRtManifest)];
@@ -66,4 +57,42 @@ std::string DressRuntime(const std::string& runtimeImage, const RuntimeFace& fac
     for (auto& [name, languages] : manifests)
         for (auto& [language, data] : languages) data.bytes = WithExecutionLevel(data.bytes, face.administrator);
     return ReplaceResources(runtimeImage, tree);
+}
+
+// What of the face brings a marker word into the program (the runtime itself holds none): the
+// icon file, or a text of the version information, whose UTF-16 may spell one.
+std::string MarkerWordSource(const std::string& runtimeImage, const RuntimeFace& face) {
+    RuntimeFace alone = face;
+    alone.version = {};
+    if (!face.icon.empty() && HoldsMarkerWord(Dressed(runtimeImage, alone)))
+        return "the icon " + face.iconName + " holds";
+    const std::pair<const char*, std::string VersionStrings::*> keys[] = {
+        {"product-name", &VersionStrings::productName}, {"product-version", &VersionStrings::productVersion},
+        {"company", &VersionStrings::company},          {"description", &VersionStrings::description},
+        {"copyright", &VersionStrings::copyright}};
+    for (const auto& [key, field] : keys) {
+        alone = face;
+        alone.icon.clear();
+        alone.version = {};
+        alone.version.*field = face.version.*field;
+        if (!alone.version.Empty() && HoldsMarkerWord(Dressed(runtimeImage, alone)))
+            return std::string("the ") + key + " (in the version information, as UTF-16) holds";
+    }
+    return "the icon and the version information together hold";
+}
+
+}  // namespace
+
+std::string DressRuntime(const std::string& runtimeImage, const RuntimeFace& face) {
+    if (!IsPeImage(runtimeImage)) {
+        if (face.icon.empty() && face.version.Empty() && !face.administrator) return runtimeImage;
+        throw EBuildError("the runtime is not a Windows program, so it cannot carry the package's icon, version or "
+                          "privileges");
+    }
+    std::string dressed = Dressed(runtimeImage, face);
+    if (HoldsMarkerWord(dressed))
+        throw EBuildError(MarkerWordSource(runtimeImage, face) +
+                          " the bytes SO!# or EO!#, which mark package sections; change it (an icon saved again in "
+                          "another size or colour depth will do)");
+    return dressed;
 }

@@ -15,6 +15,7 @@ constexpr const char* kRuntimeIdentity = "Trovesmith.SelfExtractor";
 
 struct RuntimeFace {
     std::vector<IconPicture> icon;  // empty: the runtime's own
+    std::string iconName;           // the icon file as the description names it, for messages
     VersionStrings version;         // all empty: no version resource
     bool administrator = false;     // requireAdministrator instead of asInvoker
 };
@@ -29,5 +30,6 @@ void CheckRuntime(const std::string& image, const std::string& fileName);
 
 // A copy of the runtime with the face's resources (a signature it had is dropped). An image
 // that is not a program is copied unchanged when the face needs nothing but the default
-// execution level.
+// execution level. Raises EBuildError naming the icon file or the version text that would
+// bring a marker word into the program.
 std::string DressRuntime(const std::string& runtimeImage, const RuntimeFace& face);

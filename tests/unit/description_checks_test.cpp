@@ -8,7 +8,7 @@
 namespace {
 
 struct Refusal {
-    const char* text;
+    std::string text;
     const char* message;  // the whole message
 };
 
@@ -67,6 +67,22 @@ TEST(DescriptionChecks, RefusalsNameFileLineAndFix) {
         {"[package]\nproduct-version = 70000\n",
          "p.pkg:2: product-version '70000' is not a version number; write one to four numbers from 0 to 65535 joined "
          "by dots, like 1.2.0"},
+        {"[package]\nproduct-name = " + std::string(4097, 'n') + "\n",
+         "p.pkg:2: product-name is 4097 characters long; the version information holds at most 4096 a text: shorten it"},
+        {"[package]\ncopyright = " + std::string(33000, 'c') + "\n",
+         "p.pkg:2: copyright is 33000 characters long; the version information holds at most 4096 a text: shorten it"},
+        {"[file]\npath = a.txt\nsource = a.txt\n[shortcut]\ntarget = <root>\\a.txt\nlocation = Desktop\nname = a:b\n",
+         "p.pkg:4: [shortcut] 'a:b' makes no link: the link name holds a colon (a drive or a stream)"},
+        {"[file]\npath = a.txt\nsource = a.txt\n[shortcut]\ntarget = <root>\\a.txt\nlocation = Desktop\n"
+         "name = sub\\inner\n",
+         "p.pkg:4: [shortcut] 'sub\\inner' makes no link: the link name holds a separator: a group is given apart"},
+        {"[file]\npath = a.txt\nsource = a.txt\n[shortcut]\ntarget = <root>\\a.txt\nlocation = Desktop\n"
+         "name = star*name\n",
+         "p.pkg:4: [shortcut] 'star*name' makes no link: the link name holds one of * ? \" | < >, which the system does "
+         "not allow in names"},
+        {"[file]\npath = a.txt\nsource = a.txt\n[shortcut]\ntarget = <root>\\a.txt\nlocation = Start Menu Programs\n"
+         "group = ..\\..\\x\nname = Tool\n",
+         "p.pkg:4: [shortcut] 'Tool' makes no link: the group leads out of the Start menu's Programs folder"},
         {"[package]\nprivileges = root\n",
          "p.pkg:2: privileges 'root' is neither user nor admin; write user (the default, runs as the person who starts "
          "it) or admin (asks for administrator rights)"},

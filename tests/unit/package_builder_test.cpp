@@ -149,6 +149,56 @@ TEST(PackageBuilder, RefusesPathsLeavingTheRootAndMissingFiles) {
         EXPECT_THROW(BuildPackage(ParseDescription(text, "b.pkg"), tree.root.string(), kRuntime), EBuildError) << text;
 }
 
+// A [folder] packs what lies in it: a link that leaves it is refused (it could carry any file
+// of the machine into the package), one inside it is followed, and a link back to a folder
+// above ends the walk with a message instead of going round until a name is too long.
+TEST(PackageBuilder, FolderLinksStayInsideTheFolder) {
+    TempTree tree;
+    tree.Write("outside/secret.txt", "secret");
+    tree.Write("files/a.txt", "a");
+    tree.Write("files/sub/b.txt", "b");
+    const std::string text = "[folder]\nsource = files\n";
+    auto build = [&] { return BuildPackage(ParseDescription(text, "f.pkg"), tree.root.string(), kRuntime); };
+    auto refusal = [&]() -> std::string {
+        try {
+            build();
+        } catch (const EBuildError& e) {
+            return e.Message();
+        }
+        return "";
+    };
+    EXPECT_EQ(refusal(), "");
+    fs::create_symlink("sub/b.txt", tree.root / "files/again.txt");
+    fs::create_directory_symlink("sub", tree.root / "files/sub2");
+    EXPECT_EQ(refusal(), "") << "links inside the folder";
+    TSectionImage image(build());
+    EXPECT_EQ(MemberOf(image, "<root>\\again.txt"), "b");
+    EXPECT_EQ(MemberOf(image, "<root>\\sub2\\b.txt"), "b");
+
+    const struct {
+        const char* link;
+        fs::path target;
+        bool folder;
+        const char* message;  // a part of it
+    } cases[] = {
+        {"files/leak.txt", tree.root / "outside/secret.txt", false, ", outside the folder 'files'; copy what it points at"},
+        {"files/leaks", tree.root / "outside", true, ", outside the folder 'files'; copy what it points at"},
+        {"files/etc", "/etc", true, "is a link to '/etc', outside the folder 'files'"},
+        {"files/sub/loop", tree.root / "files", true, "a link loop; remove the link"},
+        {"files/self", tree.root / "files/self", false, "is a link that leads nowhere or round in a loop"},
+        {"files/dangling", tree.root / "files/gone.txt", false, "is a link that leads nowhere or round in a loop"},
+    };
+    for (const auto& c : cases) {
+        const fs::path link = tree.root / c.link;
+        if (c.folder) fs::create_directory_symlink(c.target, link);
+        else fs::create_symlink(c.target, link);
+        const std::string message = refusal();
+        EXPECT_NE(message.find(c.message), std::string::npos) << c.link << ": " << message;
+        EXPECT_EQ(message.rfind("f.pkg:1: ", 0), 0u) << message;
+        fs::remove(link);
+    }
+}
+
 namespace {
 
 // Records what the runtime's settings reader applies, one text per line number.

@@ -233,10 +233,41 @@ TEST(PackageFace, IconFilesAreChecked) {
             EXPECT_EQ(e.Message(), c.message);
         }
     }
-    RuntimeFace face;
-    face.icon = ReadIconFile(good);
-    face.icon[0].data += "SO!#";
-    EXPECT_THROW(DressRuntime(MinimalRuntime(), face), EBuildError) << "a marker word in the image";
+}
+
+// A marker word the face would bring into the program is refused, and the message names what
+// holds it: the icon file (its pictures or its directory, whose width, height, colours and
+// reserved byte may spell one) or the version text whose UTF-16 spells one.
+TEST(PackageFace, AMarkerWordIsTracedToWhatHoldsIt) {
+    const std::string good = IconFileOf(1);
+    std::string entry = good;
+    entry.replace(6, 4, "SO!#");  // width, height, colours, reserved
+    const struct {
+        const char* what;
+        std::string icon;     // "": none
+        std::string product;  // the product name, UTF-8
+        std::string pictureTail;
+        const char* named;
+    } cases[] = {
+        {"in a picture", good, "", "EO!#", "the icon 'app.ico' holds the bytes SO!# or EO!#"},
+        {"in the icon directory", entry, "", "", "the icon 'app.ico' holds the bytes SO!# or EO!#"},
+        // U+4F53 U+2321 are 53 4F 21 23 in UTF-16LE
+        {"in the product name", good, "\xE4\xBD\x93\xE2\x8C\xA1", "",
+         "the product-name (in the version information, as UTF-16) holds the bytes SO!# or EO!#"},
+    };
+    for (const auto& c : cases) {
+        RuntimeFace face;
+        face.icon = ReadIconFile(c.icon);
+        face.icon[0].data += c.pictureTail;
+        face.iconName = "'app.ico'";
+        face.version.productName = c.product;
+        try {
+            DressRuntime(MinimalRuntime(), face);
+            ADD_FAILURE() << c.what << ": accepted";
+        } catch (const EBuildError& e) {
+            EXPECT_NE(e.Message().find(c.named), std::string::npos) << c.what << ": " << e.Message();
+        }
+    }
 }
 
 TEST(PackageFace, OnlyOurRuntimeIsTakenAsTheRuntime) {
