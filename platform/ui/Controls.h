@@ -35,6 +35,8 @@ protected:
 
 class TLabel : public TControl {
 public:
+    // Whether the label sizes itself to its text.
+    bool AutoSize() const { return autoSize_; }
     void SetCaption(const std::string& caption) override;
     void FontChanged() override;
     bool IsGraphic() const override { return true; }
