@@ -139,6 +139,8 @@ public:
     void SetPlainText(bool plain) { plainText_ = plain; }
     // Raises EFOpenError when the file cannot be read.
     void LoadFromFile(const std::string& path);
+    // The same for a document in memory (RTF, or a text in plain-text mode).
+    void LoadFromText(std::string data);
     std::string Text() const;
     bool Reflected(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
 
