@@ -113,3 +113,12 @@ std::string KnownFolderTokens() {
     for (const TKnownFolderToken& known : kKnownFolders) list += (list.empty() ? "" : ", ") + std::string(known.token);
     return list;
 }
+
+std::string ExpandKnownFolder(const std::string& destination, const std::string& folder) {
+    size_t length = 0;
+    if (KnownFolderAt(destination, length) == TKnownFolder::None) return destination;
+    if (folder.empty()) return "";
+    std::string rest = destination.substr(length);
+    if (!rest.empty() && rest[0] != '\\') rest.insert(rest.begin(), '\\');
+    return folder + rest;
+}

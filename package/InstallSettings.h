@@ -46,3 +46,7 @@ enum class TKnownFolder { None, ProgramFiles, LocalAppData, AppData, Documents, 
 TKnownFolder KnownFolderAt(const std::string& path, size_t& length);
 // The tokens as written, for messages: "<ProgramFiles>, <LocalAppData>, ...".
 std::string KnownFolderTokens();
+// `destination` with its token replaced by `folder` (the known folder's path on the user's
+// system, without a final backslash); a destination without a token comes back as it is, one
+// whose folder is unknown (empty) comes back empty.
+std::string ExpandKnownFolder(const std::string& destination, const std::string& folder);

@@ -280,3 +280,11 @@ TEST(FolderWalk, ExcludesVersionControlAndTheBuildsOwnFiles) {
         EXPECT_EQ(e.Message(), "p.pkg:6: file 'app/setup.exe' is the package being built, which never goes into the package");
     }
 }
+
+TEST(InstallerKeys, KnownFoldersExpand) {
+    EXPECT_EQ(ExpandKnownFolder("<ProgramFiles>\\Example App", "C:\\Program Files"), "C:\\Program Files\\Example App");
+    EXPECT_EQ(ExpandKnownFolder("<localappdata>\\App", "C:\\Users\\a\\AppData\\Local"), "C:\\Users\\a\\AppData\\Local\\App");
+    EXPECT_EQ(ExpandKnownFolder("<Temp>", "C:\\Temp"), "C:\\Temp");
+    EXPECT_EQ(ExpandKnownFolder("D:\\Apps\\App", "unused"), "D:\\Apps\\App");
+    EXPECT_EQ(ExpandKnownFolder("<Documents>\\App", ""), "");
+}

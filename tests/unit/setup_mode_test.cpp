@@ -4,7 +4,9 @@
 
 #include <filesystem>
 
+#include "builder/VersionResource.h"
 #include "extraction/SetupCommand.h"
+#include "extraction/VersionInfo.h"
 #include "extraction/WrittenRecord.h"
 #include "tests/unit/TestFolder.h"
 
@@ -74,4 +76,18 @@ TEST(WrittenRecord, RemovesExactlyWhatTheRunWrote) {
     EXPECT_TRUE(os::DirectoryExists(own)) << "it still holds what the command wrote";
     EXPECT_EQ(ReadFile("before\\kept.txt"), "was there");
     EXPECT_FALSE(os::FileExists("before\\written over.txt"));
+}
+
+// The log's first line names the product from the version resource the builder wrote.
+TEST(VersionInfo, StringsOfTheBuildersVersionResource) {
+    const std::string resource = VersionResource({.productName = "Example App \xC3\xA9", .productVersion = "2.1",
+                                                  .company = "Example", .description = "", .copyright = ""});
+    EXPECT_EQ(VersionString(resource, u"ProductName"), u"Example App \u00E9");
+    EXPECT_EQ(VersionString(resource, u"ProductVersion"), u"2.1");
+    EXPECT_EQ(VersionString(resource, u"Comments"), u"");
+    EXPECT_EQ(VersionString("", u"ProductName"), u"");
+    for (size_t cut = 0; cut < resource.size(); cut += 7) VersionString(resource.substr(0, cut), u"ProductName");
+    std::string damaged = resource;
+    damaged[0] = '\xFF', damaged[1] = '\xFF';
+    EXPECT_EQ(VersionString(damaged, u"ProductName"), u"");
 }
