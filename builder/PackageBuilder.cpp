@@ -8,12 +8,15 @@
 #include "builder/PrintableText.h"
 #include "builder/RuntimeFace.h"
 #include "package/ControlSections.h"
+#include "package/InstallSettings.h"
 #include "package/SectionNameForm.h"
 #include "paths/Dirs.h"
 #include "paths/PathAliases.h"
 #include "paths/PathSafety.h"
+#include "paths/Utf8.h"
 #include "payload/ExeMod.h"
 #include "platform/Os.h"
+#include "platform/StringList.h"
 #include "platform/TextEncoding.h"
 
 namespace {
@@ -43,22 +46,70 @@ std::string Quoted(const std::string& bytes) {
     return quoted;
 }
 
+std::filesystem::path NativePath(const std::string& path) {
+#ifdef _WIN32
+    return std::filesystem::path(text::Widen(path));  // a UTF-8 name, not the ANSI code page's
+#else
+    return std::filesystem::path(os::NativePath(path));
+#endif
+}
+
 // Opening a FIFO waits for a writer and reading a device need not end: only regular files
 // (or links to them) are read.
 bool IsRegularFile(const std::string& path) {
     std::error_code error;
-#ifdef _WIN32
-    const std::filesystem::path native(text::Widen(path));  // a UTF-8 name, not the ANSI code page's
-#else
-    const std::filesystem::path native(os::NativePath(path));
-#endif
-    return std::filesystem::is_regular_file(native, error);
+    return std::filesystem::is_regular_file(NativePath(path), error);
+}
+
+// One file of the system under both names (a link, another spelling of the path); a name that
+// names nothing is no file.
+bool SameFile(const std::string& a, const std::string& b) {
+    std::error_code error;
+    return std::filesystem::equivalent(NativePath(a), NativePath(b), error) && !error;
+}
+
+bool IsOwnFile(const std::string& path, const std::vector<std::string>& ownFiles) {
+    for (const std::string& own : ownFiles)
+        if (SameFile(path, own)) return true;
+    return false;
+}
+
+char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
+
+// * is any run of characters but a backslash, ? one such character; ASCII letters in any case.
+bool MatchesPattern(std::string_view text, std::string_view pattern) {
+    size_t t = 0, p = 0, starP = std::string_view::npos, starT = 0;
+    while (t < text.size()) {
+        if (p < pattern.size() && pattern[p] == '*') {
+            starP = p++;
+            starT = t;
+        } else if (p < pattern.size() && text[t] != '\\' &&
+                   (pattern[p] == '?' || LowerAscii(pattern[p]) == LowerAscii(text[t]))) {
+            ++p, ++t;
+        } else if (p < pattern.size() && pattern[p] == '\\' && text[t] == '\\') {
+            ++p, ++t;
+        } else if (starP != std::string_view::npos && text[starT] != '\\') {
+            p = starP + 1;
+            t = ++starT;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == '*') ++p;
+    return p == pattern.size();
+}
+
+// The folders of version control hold its history, never a file of the product.
+bool IsVersionControlFolder(const std::string& name) {
+    const std::string lower = LowerCaseAscii(name);
+    return lower == ".git" || lower == ".svn" || lower == ".hg";
 }
 
 // The source of a package file, a document or an icon.
 void CheckSource(const std::string& source, const std::string& given, const std::string& what,
                  const std::string& where) {
-    if (!os::FileExists(source)) throw EBuildError(where + ": " + what + " " + Quoted(given) + " not found");
+    if (!os::FileExists(source))
+        throw EBuildError(where + ": " + what + " " + Quoted(given) + " not found");
     if (!IsRegularFile(source))
         throw EBuildError(where + ": " + what + " " + Quoted(given) +
                           " is not a regular file (a FIFO, device or socket is never packaged)");
@@ -69,7 +120,7 @@ struct PendingFile {
     std::string source;
     std::string password;
     MemberMethod method;
-    std::string where;
+    std::string where;  // of the key that gave its package path, for messages about the path
 };
 
 // True when `path` is `folder` or lies below it (both resolved, as RealPath gives them).
@@ -79,20 +130,34 @@ bool Below(const std::string& path, const std::string& folder) {
            folder.back() == '/' || folder.back() == '\\';
 }
 
-void AddFolder(const PackageFolderEntry& folder, const std::string& baseFolder, const std::string& where,
-               std::vector<PendingFile>& out) {
+std::string Where(const std::string& file, int line) { return file + ":" + std::to_string(line); }
+
+void AddFolder(const PackageFolderEntry& folder, const PackageDescription& d, const std::string& baseFolder,
+               std::vector<PendingFile>& out, std::vector<std::string>& warnings) {
+    const std::string where = Where(d.fileName, folder.sourceLine ? folder.sourceLine : folder.line);
     std::string source = JoinPath(baseFolder, folder.source);
     if (!os::DirectoryExists(source)) throw EBuildError(where + ": folder " + Quoted(folder.source) + " not found");
     const std::string top = NormalPackagePath(folder.packagePath);
+    std::vector<bool> used(folder.excludes.size());
+    auto excluded = [&](const std::string& below, const std::string& name) {
+        bool any = false;
+        for (size_t i = 0; i < folder.excludes.size(); ++i) {
+            const std::string& pattern = folder.excludes[i].pattern;
+            const bool path = pattern.find('\\') != std::string::npos;
+            if (MatchesPattern(path ? below : name, pattern)) used[i] = any = true;
+        }
+        return any;
+    };
     // A link may point anywhere on the machine: what is packed stays inside the folder given,
     // and a link back to a folder above never ends the walk.
     const std::string root = os::RealPath(source);
+    // Depth-first walk with an explicit stack; each level is sorted, so the order is stable.
+    // `below` is the path under the folder's source, for the exclude patterns.
     struct Level {
-        std::string disk, package;
+        std::string disk, package, below;
         std::vector<std::string> above;  // the resolved folders from the top down to this one
     };
-    // Depth-first walk with an explicit stack; each level is sorted, so the order is stable.
-    std::vector<Level> stack = {{source, top, {root}}};
+    std::vector<Level> stack = {{source, top, "", {root}}};
     while (!stack.empty()) {
         Level level = std::move(stack.back());
         stack.pop_back();
@@ -100,6 +165,8 @@ void AddFolder(const PackageFolderEntry& folder, const std::string& baseFolder, 
         for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
             std::string diskPath = level.disk + "/" + it->name;
             std::string packagePath = level.package.empty() ? it->name : level.package + "\\" + it->name;
+            std::string below = level.below.empty() ? it->name : level.below + "\\" + it->name;
+            if (excluded(below, it->name) || IsVersionControlFolder(it->name)) continue;
             if (it->isLink) {
                 const std::string real = os::RealPath(diskPath);
                 if (real.empty())
@@ -118,13 +185,19 @@ void AddFolder(const PackageFolderEntry& folder, const std::string& baseFolder, 
                                           ", a link loop; remove the link");
                 std::vector<std::string> trail = level.above;
                 trail.push_back(real);
-                stack.push_back({diskPath, packagePath, std::move(trail)});
+                stack.push_back({diskPath, packagePath, below, std::move(trail)});
                 continue;
             }
+            // The package being written, and an earlier one, would go into the next.
+            if (IsOwnFile(diskPath, d.ownFiles)) continue;
             CheckSource(diskPath, packagePath, "file", where);
             out.push_back({packagePath, diskPath, folder.password, folder.method, where});
         }
     }
+    for (size_t i = 0; i < used.size(); ++i)
+        if (!used[i])
+            warnings.push_back(Where(d.fileName, folder.excludes[i].line) + ": exclude " +
+                               Quoted(folder.excludes[i].pattern) + " matches nothing in " + Quoted(folder.source));
 }
 
 ArchiveMemberSource MemberFromFile(const std::string& name, const std::string& path, MemberMethod method) {
@@ -148,6 +221,44 @@ ArchiveMemberSource TextMember(const std::string& name, const std::string& text)
     return member;
 }
 
+std::string KeyWhere(const PackageDescription& d, const char* key) {
+    auto line = d.packageKeyLines.find(key);
+    return Where(d.fileName, line == d.packageKeyLines.end() ? 1 : line->second);
+}
+
+// The licence is shown as written: an RTF document, or text in the package's encoding, UTF-8.
+ArchiveMemberSource LicenceMember(const PackageDescription& d, const std::string& baseFolder) {
+    const std::string& given = d.settings.licenceSource;
+    const std::string source = JoinPath(baseFolder, given);
+    const std::string where = KeyWhere(d, "licence");
+    CheckSource(source, given, "licence", where);
+    std::string data = ReadWholeFile(source);
+    const bool rtf = data.rfind("{\\rtf", 0) == 0;
+    if (data.empty()) throw EDescriptionError(where + ": licence " + Quoted(given) + " is empty");
+    if (!rtf) {
+        if (data.find('\0') != std::string::npos || data.rfind("\xFF\xFE", 0) == 0 || data.rfind("\xFE\xFF", 0) == 0)
+            throw EDescriptionError(where + ": licence " + Quoted(given) + " is neither UTF-8 text nor an RTF document; "
+                                    "save it as UTF-8 text (.txt) or as RTF");
+        if (const std::optional<TUtf8Fault> fault = FindUtf8Fault(data))
+            throw EDescriptionError(where + ": licence " + Quoted(given) + " is not UTF-8 text: " +
+                                    DescribeUtf8Fault(data, *fault) + "; save it as UTF-8");
+    }
+    ArchiveMemberSource member = MemberFromFile(rtf ? "licence.rtf" : "licence.txt", source, MemberMethod::Auto);
+    return member;
+}
+
+// INSTALL.PAK's settings: the installer's keys of [package].
+TInstallSettings InstallSettingsOf(const PackageSettings& s) {
+    TInstallSettings settings;
+    settings.Destination = s.destination;
+    settings.OnClash = ClashRuleOf(s.onClash);
+    settings.RunAfterRoot = RunAfterCommandNamesRoot(s.runAfterCommand);
+    settings.RunAfterWait = s.runAfterWait || s.cleanup;  // the files stay until the command has ended
+    settings.Cleanup = s.cleanup;
+    settings.FinishMessage = s.finishMessage;
+    return settings;
+}
+
 // The package program's icon, version information and execution level, from the description.
 RuntimeFace FaceOf(const PackageDescription& d, const std::string& baseFolder) {
     const PackageSettings& s = d.settings;
@@ -156,8 +267,7 @@ RuntimeFace FaceOf(const PackageDescription& d, const std::string& baseFolder) {
     face.administrator = s.administrator;
     if (!s.iconSource.empty()) {
         const std::string source = JoinPath(baseFolder, s.iconSource);
-        auto line = d.packageKeyLines.find("icon");
-        const std::string where = d.fileName + ":" + std::to_string(line == d.packageKeyLines.end() ? 1 : line->second);
+        const std::string where = KeyWhere(d, "icon");
         if (!os::FileExists(source)) throw EBuildError(where + ": icon '" + s.iconSource + "' not found");
         try {
             face.icon = ReadIconFile(ReadWholeFile(source));
@@ -228,16 +338,25 @@ TSettingsRecord SettingsRecordOf(const PackageSettings& s) {
 
 std::string InfoText(const PackageSettings& settings) { return SettingsText(SettingsRecordOf(settings)); }
 
-std::string BuildPackage(const PackageDescription& d, const std::string& baseFolder, const std::string& runtimeImage) {
+std::string BuildPackage(const PackageDescription& d, const std::string& baseFolder, const std::string& runtimeImage,
+                         std::vector<std::string>* warnings) {
     const std::string file = d.fileName;
+    std::vector<std::string> unused;
+    std::vector<std::string>& notes = warnings ? *warnings : unused;
     std::vector<PendingFile> files;
     for (const PackageFileEntry& e : d.files) {
-        std::string where = file + ":" + std::to_string(e.line);
+        const std::string sourceWhere = Where(file, e.sourceLine ? e.sourceLine : e.line);
         std::string source = JoinPath(baseFolder, e.source);
-        CheckSource(source, e.source, "file", where);
-        files.push_back({NormalPackagePath(e.packagePath), source, e.password, e.method, where});
+        CheckSource(source, e.source, "file", sourceWhere);
+        if (IsOwnFile(source, d.ownFiles))
+            throw EBuildError(sourceWhere + ": file " + Quoted(e.source) + " is " +
+                              (!d.ownFiles.empty() && SameFile(source, d.ownFiles[0]) ? "this description"
+                                                                                     : "the package being built") +
+                              ", which never goes into the package");
+        files.push_back({NormalPackagePath(e.packagePath), source, e.password, e.method,
+                         Where(file, e.pathLine ? e.pathLine : e.line)});
     }
-    for (const PackageFolderEntry& f : d.folders) AddFolder(f, baseFolder, file + ":" + std::to_string(f.line), files);
+    for (const PackageFolderEntry& f : d.folders) AddFolder(f, d, baseFolder, files, notes);
 
     // Byte order puts a name before every longer name it begins, which keeps each section
     // readable by name (an end marker is found by its first occurrence).
@@ -255,16 +374,16 @@ std::string BuildPackage(const PackageDescription& d, const std::string& baseFol
     const PackageSettings& s = d.settings;
     if (!s.documentSource.empty()) {
         std::string source = JoinPath(baseFolder, s.documentSource);
-        CheckSource(source, s.documentSource, "document", file);
+        CheckSource(source, s.documentSource, "document", KeyWhere(d, "document"));
         package.AddSection(package::kDocumentSection, SingleMemberArchive(MemberFromFile("document.htm", source, MemberMethod::Auto)));
     }
     if (!s.iconSource.empty()) {
         std::string source = JoinPath(baseFolder, s.iconSource);
-        CheckSource(source, s.iconSource, "icon", file);
+        CheckSource(source, s.iconSource, "icon", KeyWhere(d, "icon"));
         package.AddSection(package::kIconSection, SingleMemberArchive(MemberFromFile("icon.ico", source, MemberMethod::Auto)));
     }
     if (const std::string problem = PasswordProblem(s.password); !problem.empty())
-        throw EBuildError(file + ": the package password cannot be stored: " + problem);
+        throw EBuildError(KeyWhere(d, "password") + ": the package password cannot be stored: " + problem);
     std::vector<TFilePassword> filePasswords;
     for (const PendingFile& f : files) {
         if (f.password.empty()) continue;
@@ -274,9 +393,17 @@ std::string BuildPackage(const PackageDescription& d, const std::string& baseFol
     }
     if (!s.password.empty() || !filePasswords.empty())
         package.AddSection(package::kPasswordSection, SingleMemberArchive(TextMember(kPasswordMemberName, PasswordText(s.password, filePasswords))));
-    package.AddSection(package::kInfoSection, SingleMemberArchive(TextMember(kInfoMemberName, InfoText(s))));
+    PackageSettings stored = s;
+    stored.runAfterCommand = RunAfterCommandOf(s, packagePaths);
+    package.AddSection(package::kInfoSection, SingleMemberArchive(TextMember(kInfoMemberName, InfoText(stored))));
     if (!d.shortcuts.empty())
         package.AddSection(package::kShortcutSection, SingleMemberArchive(TextMember(kShortcutMemberName, ShortcutText(d.shortcuts))));
+    // Only a package that uses the installer's keys carries them: any other is of the plain format.
+    if (const TInstallSettings install = InstallSettingsOf(s); !(install == TInstallSettings{}))
+        package.AddSection(package::kInstallSection,
+                           SingleMemberArchive(TextMember(kInstallMemberName, InstallSettingsText(install))));
+    if (!s.licenceSource.empty())
+        package.AddSection(package::kLicenceSection, SingleMemberArchive(LicenceMember(d, baseFolder)));
     // The mark above says how the names are stored: a 0xB6 of a letter as 0xFF.
     for (const PendingFile& f : files)
         package.AddSection(package::StoredSectionName(kRootPrefix + f.packagePath),

@@ -14,12 +14,15 @@
 constexpr const char* kInfoMemberName = "info.txt";
 constexpr const char* kPasswordMemberName = "password.txt";
 constexpr const char* kShortcutMemberName = "shortcut.lst";
+constexpr const char* kInstallMemberName = "install.txt";
 
 // The INFO.PAK text of the description's [package] settings.
 std::string InfoText(const PackageSettings& settings);
 
 // Reads the files the description names (relative paths from `baseFolder`) and writes the
-// package bytes. Only regular files are read: a FIFO, a device or a socket is refused. Raises
-// EBuildError (or a file error) naming what is wrong.
+// package bytes. Only regular files are read: a FIFO, a device or a socket is refused; below a
+// [folder] the description's own files and version-control folders (.git, .svn, .hg) are left
+// out, and so is what its exclude patterns match. Raises EBuildError (or a file error) naming
+// what is wrong; adds to `warnings` ("FILE:LINE: what") what is built but hardly meant.
 std::string BuildPackage(const PackageDescription& description, const std::string& baseFolder,
-                         const std::string& runtimeImage);
+                         const std::string& runtimeImage, std::vector<std::string>* warnings = nullptr);

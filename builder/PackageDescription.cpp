@@ -3,9 +3,13 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <optional>
+#include <utility>
+#include <vector>
 
 #include "builder/PrintableText.h"
 #include "builder/VersionResource.h"
+#include "package/InstallSettings.h"
 #include "package/PasswordFile.h"
 #include "package/TextReader.h"
 #include "paths/PathSafety.h"
@@ -25,6 +29,46 @@ bool EndsWithIgnoringCase(const std::string& text, const std::string& end) {
                       [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b)); });
 }
 
+// The keys each section knows, for the nearest one to a misspelt key.
+const char* const kPackageKeys[] = {
+    "title", "open-after", "site-text", "site-url", "affiliate-id", "display-mode", "document", "start-url",
+    "extract-to-temp", "run-after", "run-after-command", "banner", "width", "height", "maximized", "brand-label",
+    "extract-caption", "icon", "use-icon", "password", "product-name", "product-version", "company", "description",
+    "copyright", "privileges", "destination", "on-clash", "run-after-wait", "cleanup", "licence", "finish-message",
+    nullptr};
+const char* const kFileKeys[] = {"path", "source", "password", "method", nullptr};
+const char* const kFolderKeys[] = {"path", "source", "password", "method", "exclude", nullptr};
+const char* const kShortcutKeys[] = {"target", "location", "group", "name", nullptr};
+const char* const kSections[] = {"package", "file", "folder", "shortcut", nullptr};
+
+// Edits (a letter added, dropped, changed, or two neighbours swapped) from one word to the other.
+size_t EditDistance(const std::string& a, const std::string& b) {
+    std::vector<std::vector<size_t>> d(a.size() + 1, std::vector<size_t>(b.size() + 1));
+    for (size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+    for (size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+    for (size_t i = 1; i <= a.size(); ++i)
+        for (size_t j = 1; j <= b.size(); ++j) {
+            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+        }
+    return d[a.size()][b.size()];
+}
+
+// "; did you mean 'x'?" for the known word nearest to a misspelt one, when one is near enough
+// to be what was meant.
+std::string Suggestion(const std::string& word, const char* const* known, const char* open = "'",
+                       const char* close = "'") {
+    const char* best = nullptr;
+    size_t bestDistance = 0;
+    for (const char* const* k = known; *k; ++k) {
+        const size_t distance = EditDistance(word, *k);
+        if (!best || distance < bestDistance) best = *k, bestDistance = distance;
+    }
+    const size_t allowed = std::max<size_t>(1, std::min<size_t>(3, word.size() / 3));
+    if (!best || bestDistance > allowed) return "";
+    return std::string("; did you mean ") + open + best + close + "?";
+}
+
 std::string Trim(const std::string& s) {
     size_t b = 0, e = s.size();
     while (b < e && (s[b] == ' ' || s[b] == '\t' || s[b] == '\r')) ++b;
@@ -38,6 +82,7 @@ public:
     Parser(const std::string& fileName) { description_.fileName = fileName; }
 
     PackageDescription Run(const std::string& text) {
+        RefuseUtf16(text);
         // A byte-order mark is how some editors say UTF-8; it is no part of the first line.
         size_t pos = text.rfind(kByteOrderMark, 0) == 0 ? kByteOrderMark.size() : 0;
         while (pos <= text.size()) {
@@ -50,12 +95,50 @@ public:
         }
         Finish();
         RefuseEmpty();
+        WarnOfPlaceholders();
         return std::move(description_);
     }
 
 private:
     [[noreturn]] void Fail(const std::string& what, int line = 0) const {
         throw EDescriptionError(PrintableText(description_.fileName + ":" + std::to_string(line ? line : line_) + ": " + what));
+    }
+
+    void Warn(const std::string& what, int line) {
+        description_.warnings.push_back(PrintableText(description_.fileName + ":" + std::to_string(line) + ": " + what));
+    }
+
+    // Notepad's "Unicode" is UTF-16, which says so with its byte-order mark; without this its
+    // first byte would be reported as a byte that is not UTF-8.
+    void RefuseUtf16(const std::string& text) const {
+        if (text.rfind("\xFF\xFE", 0) == 0 || text.rfind("\xFE\xFF", 0) == 0)
+            Fail(std::string("the description is UTF-16 text (it begins with the byte-order mark ") +
+                     (text[0] == '\xFF' ? "FF FE" : "FE FF") +
+                     "); save it as UTF-8 (in Notepad: Save As, Encoding UTF-8)",
+                 1);
+    }
+
+    // The window shows the stored form's texts where the description gives none.
+    void WarnOfPlaceholders() {
+        const auto& given = description_.packageKeyLines;
+        const int line = packageLine_ ? packageLine_ : 1;
+        if (!given.count("title"))
+            Warn("no title is given, so the window's title panel shows \"Title\"; add title = your product's name", line);
+        if (!given.count("site-text"))
+            Warn("no site-text is given, so the site link at the bottom of the window shows \"Sitename\"; add "
+                 "site-text (and site-url)",
+                 line);
+    }
+
+    // A value is taken as written, quotes and all; a publisher who writes title = "App" most
+    // likely meant App. A command may quote its program.
+    void WarnOfQuotes(const std::string& key, const std::string& value) {
+        if (value.size() < 2 || key == "run-after-command") return;
+        const char first = value.front(), last = value.back();
+        if ((first == '"' || first == '\'') && last == first)
+            Warn(key + " = " + value + ": the quotes stay part of the value; write " + key + " = " +
+                     value.substr(1, value.size() - 2) + " unless they are meant",
+                 line_);
     }
 
     // Names and texts go into the package unchanged, and the package says they are UTF-8.
@@ -70,7 +153,7 @@ private:
             if (line.back() != ']') Fail("a section header must end with ']'");
             Finish();
             section_ = LowerCaseAscii(Trim(line.substr(1, line.size() - 2)));
-            sectionLine_ = line_;
+            sectionLine_ = sectionEnd_ = line_;
             keysInSection_.clear();
             if (section_ == "file") description_.files.push_back({}), description_.files.back().line = line_;
             else if (section_ == "folder") description_.folders.push_back({}), description_.folders.back().line = line_;
@@ -78,11 +161,14 @@ private:
             else if (section_ == "package") {
                 if (seenPackage_) Fail("[package] given twice");
                 seenPackage_ = true;
+                packageLine_ = line_;
             } else {
-                Fail("unknown section [" + section_ + "]; expected [package], [file], [folder] or [shortcut]");
+                Fail("unknown section [" + section_ + "]; expected [package], [file], [folder] or [shortcut]" +
+                     Suggestion(section_, kSections, "[", "]"));
             }
             return;
         }
+        sectionEnd_ = line_;
         size_t eq = line.find('=');
         if (eq == std::string::npos) Fail("expected 'key = value'");
         std::string key = LowerCaseAscii(Trim(line.substr(0, eq)));
@@ -90,6 +176,7 @@ private:
         if (section_.empty()) Fail("'" + key + "' before any section; start with [package]");
         RefuseRepeatedKey(key);
         CheckValue(key, value);
+        WarnOfQuotes(key, value);
         if (section_ == "package") PackageKey(key, value);
         else if (section_ == "file") FileKey(description_.files.back(), key, value);
         else if (section_ == "folder") FolderKey(description_.folders.back(), key, value);
@@ -162,13 +249,49 @@ private:
         else if (key == "description") s.description = value;
         else if (key == "copyright") s.copyright = value;
         else if (key == "privileges") s.administrator = LowerCaseAscii(value) == "admin";
-        else Fail("unknown key '" + key + "' in [package]");
+        else if (key == "destination") s.destination = Destination(value);
+        else if (key == "on-clash") s.onClash = ClashWord(value);
+        else if (key == "run-after-wait") s.runAfterWait = Flag(value);
+        else if (key == "cleanup") s.cleanup = Flag(value);
+        else if (key == "licence") s.licenceSource = value;
+        else if (key == "finish-message") s.finishMessage = value;
+        else Fail("unknown key '" + key + "' in [package]" + Suggestion(key, kPackageKeys));
+    }
+
+    // A folder for the files, from a known folder of the user's system or a full path; the
+    // runtime offers it in the destination dialog and takes it in a silent run.
+    std::string Destination(const std::string& value) {
+        size_t token = 0;
+        const bool known = KnownFolderAt(value, token) != TKnownFolder::None;
+        const bool full = (value.size() > 2 && value[1] == ':' && value[2] == '\\') || value.rfind("\\\\", 0) == 0;
+        if (!known && !full)
+            Fail("destination '" + value + "' begins with neither a known folder nor a drive; write one of " +
+                 KnownFolderTokens() + " and a folder of the product's own, like <ProgramFiles>\\App, or a full "
+                 "path like C:\\App");
+        if (value.find('/') != std::string::npos)
+            Fail("destination '" + value + "' holds a '/'; folders are separated by backslashes");
+        const std::string rest = value.substr(known ? token : 3);
+        if (rest.find_first_not_of('\\') == std::string::npos)
+            Warn("destination '" + value + "' puts the files loose into that folder, among everything else there; "
+                 "add a folder of the product's own, like " + value.substr(0, known ? token : 2) + "\\App",
+                 line_);
+        if (rest.find('<') != std::string::npos || rest.find('>') != std::string::npos ||
+            rest.find_first_of("*?\"|") != std::string::npos)
+            Fail("destination '" + value + "' holds one of * ? \" | < > after its start, which no folder name holds");
+        return value;
+    }
+
+    std::string ClashWord(const std::string& value) {
+        if (ClashRuleOf(value) == TClashRule::None)
+            Fail("on-clash '" + value + "' is not a way to settle a clash; write ask (the dialog asks), rename (the "
+                 "old file is kept as old<name>), overwrite or skip");
+        return LowerCaseAscii(value);
     }
 
     template <typename Entry>
     bool CommonFileKey(Entry& e, const std::string& key, const std::string& value) {
-        if (key == "path") e.packagePath = value;
-        else if (key == "source") e.source = value;
+        if (key == "path") e.packagePath = value, e.pathLine = line_;
+        else if (key == "source") e.source = value, e.sourceLine = line_;
         else if (key == "password") e.password = StorablePassword(value);
         else if (key == "method") e.method = Method(value);
         else return false;
@@ -176,34 +299,57 @@ private:
     }
 
     void FileKey(PackageFileEntry& e, const std::string& key, const std::string& value) {
-        if (!CommonFileKey(e, key, value)) Fail("unknown key '" + key + "' in [file]");
+        if (!CommonFileKey(e, key, value)) Fail("unknown key '" + key + "' in [file]" + Suggestion(key, kFileKeys));
     }
     void FolderKey(PackageFolderEntry& e, const std::string& key, const std::string& value) {
-        if (!CommonFileKey(e, key, value)) Fail("unknown key '" + key + "' in [folder]");
+        if (key == "exclude") {
+            if (value.empty()) Fail("exclude needs a pattern, like *.bak or Thumbs.db");
+            std::string pattern = value;
+            std::replace(pattern.begin(), pattern.end(), '/', '\\');
+            while (!pattern.empty() && pattern.back() == '\\') pattern.pop_back();
+            while (!pattern.empty() && pattern.front() == '\\') pattern.erase(pattern.begin());
+            e.excludes.push_back({pattern, line_});
+            return;
+        }
+        if (!CommonFileKey(e, key, value)) Fail("unknown key '" + key + "' in [folder]" + Suggestion(key, kFolderKeys));
     }
     void ShortcutKey(ShortcutRecord& r, const std::string& key, const std::string& value) {
         if (key == "target") r.target = value, r.line = line_;
         else if (key == "location") r.location = value;
         else if (key == "group") r.group = value;
         else if (key == "name") r.name = value;
-        else Fail("unknown key '" + key + "' in [shortcut]");
+        else Fail("unknown key '" + key + "' in [shortcut]" + Suggestion(key, kShortcutKeys));
     }
 
     // Checks of the section just ended.
+    // A key given empty is wrong at its own line; one left out, at the last line of its
+    // section, where it would go.
+    int MissingKeyLine(std::initializer_list<const char*> keys) const {
+        for (const char* key : keys)
+            if (auto it = keysInSection_.find(key); it != keysInSection_.end()) return it->second;
+        return sectionEnd_;
+    }
+
     void Finish() {
+        const std::string from = " (the section from line " + std::to_string(sectionLine_) + ")";
         if (section_ == "file") {
             const PackageFileEntry& e = description_.files.back();
-            if (e.packagePath.empty()) Fail("[file] needs a path", sectionLine_);
-            if (e.source.empty()) Fail("[file] needs a source", sectionLine_);
+            if (e.packagePath.empty()) Fail("[file] needs a path" + from, MissingKeyLine({"path"}));
+            if (e.source.empty()) Fail("[file] needs a source" + from, MissingKeyLine({"source"}));
         } else if (section_ == "folder") {
-            if (description_.folders.back().source.empty()) Fail("[folder] needs a source", sectionLine_);
+            if (description_.folders.back().source.empty()) Fail("[folder] needs a source" + from, MissingKeyLine({"source"}));
         } else if (section_ == "shortcut") {
             const ShortcutRecord& r = description_.shortcuts.back();
-            if (r.target.empty() || r.name.empty()) Fail("[shortcut] needs a target and a name", sectionLine_);
-            if (r.location.empty()) Fail("[shortcut] needs a location: Desktop, Start Menu Programs, or both", sectionLine_);
+            if (r.target.empty() || r.name.empty())
+                Fail("[shortcut] needs a target and a name" + from,
+                     r.target.empty() ? MissingKeyLine({"target"}) : MissingKeyLine({"name"}));
+            if (r.location.empty())
+                Fail("[shortcut] needs a location: Desktop, Start Menu Programs, or both" + from,
+                     MissingKeyLine({"location"}));
             // The runtime makes no link of such a group or name: say so now, not at the user's.
             if (const std::string problem = ShortcutPlaceProblem(r.group, r.name); !problem.empty())
-                Fail("[shortcut] '" + r.name + "' makes no link: " + problem, sectionLine_);
+                Fail("[shortcut] '" + r.name + "' makes no link: " + problem,
+                     MissingKeyLine({ShortcutPlaceProblem("", r.name).empty() ? "group" : "name"}));
         }
         section_.clear();
     }
@@ -217,6 +363,7 @@ private:
 
     // A key given twice in one section: the reader would silently keep the last.
     void RefuseRepeatedKey(const std::string& key) {
+        if (section_ == "folder" && key == "exclude") return;  // one pattern a line
         auto [it, fresh] = keysInSection_.emplace(key, line_);
         if (!fresh)
             Fail("'" + key + "' is given twice in this [" + section_ + "] section (also at line " +
@@ -283,6 +430,8 @@ private:
     std::string section_;
     int line_ = 0;
     int sectionLine_ = 0;
+    int sectionEnd_ = 0;   // the section's last line with a key
+    int packageLine_ = 0;  // of [package]
     bool seenPackage_ = false;
 };
 
@@ -329,6 +478,34 @@ bool IsFullPath(const std::string& text) {
            text.rfind("%", 0) == 0;
 }
 
+bool IsPackageFile(const std::string& path, const std::vector<std::string>& packagePaths) {
+    std::string wanted = UpperAscii(path);
+    std::replace(wanted.begin(), wanted.end(), '/', '\\');
+    for (const std::string& file : packagePaths)
+        if (UpperAscii(file) == wanted) return true;
+    return false;
+}
+
+// The program of a run-after-command that begins with <root>: its package path (without
+// "<root>\\") and where its parameters begin. Quoted ("<root>\\My Setup.exe" /q) it ends at
+// its closing quote; otherwise it is the longest run of words that names a file of the package.
+std::optional<std::pair<std::string, size_t>> RootProgram(const std::string& command,
+                                                          const std::vector<std::string>& packagePaths) {
+    if (command.size() > 8 && command[0] == '"' && StartsWithRoot(command.substr(1)) && command[7] == '\\') {
+        const size_t close = command.find('"', 1);
+        if (close == std::string::npos) return std::nullopt;
+        return std::make_pair(command.substr(8, close - 8), close + 1);
+    }
+    std::optional<std::pair<std::string, size_t>> found;
+    if (command.size() < 8 || command[6] != '\\') return found;
+    for (size_t end = 7; end <= command.size(); ++end) {
+        if (end < command.size() && command[end] != ' ') continue;
+        const std::string path = command.substr(7, end - 7);
+        if (IsPackageFile(path, packagePaths)) found = std::make_pair(path, end);
+    }
+    return found;
+}
+
 }  // namespace
 
 void CheckDescriptionAgainstFiles(const PackageDescription& d, const std::vector<std::string>& packagePaths) {
@@ -347,9 +524,36 @@ void CheckDescriptionAgainstFiles(const PackageDescription& d, const std::vector
         fail(lineOf("display-mode"), "display-mode 2 shows the page at start-url, which is not given; add start-url");
     if (s.runAfter && s.runAfterCommand.empty())
         fail(lineOf("run-after"), "run-after = yes needs run-after-command; add it or remove run-after");
-    if (s.runAfterCommand.find("<root>") != std::string::npos || StartsWithRoot(s.runAfterCommand))
+    const std::string& command = s.runAfterCommand;
+    const bool rootCommand = StartsWithRoot(command) || (command.size() > 1 && command[0] == '"' && StartsWithRoot(command.substr(1)));
+    if (rootCommand) {
+        const auto program = RootProgram(command, packagePaths);
+        if (!program || !IsPackageFile(program->first, packagePaths))
+            fail(lineOf("run-after-command"), "run-after-command '" + command + "' does not begin with a file of the "
+                 "package; add the program with [file] or [folder], or correct the path (quote it when it holds a "
+                 "blank: \"<root>\\My Setup.exe\" /q)");
+        if (UpperAscii(command).find("<ROOT>", program->second) != std::string::npos)
+            fail(lineOf("run-after-command"), "run-after-command holds '<root>' after its program, where it is passed "
+                 "on unchanged; only the program at its start is a file of the package");
+    } else if (UpperAscii(command).find("<ROOT>") != std::string::npos) {
         fail(lineOf("run-after-command"), "run-after-command is passed to the shell unchanged, so '<root>' would stay "
-                                          "in it; name a file of the package with open-after instead");
+                                          "in it; begin it with <root>\\ and a file of the package to run that file, or "
+                                          "name a file of the package with open-after");
+    }
+    if (s.runAfterWait && !s.runAfter)
+        fail(lineOf("run-after-wait"), "run-after-wait = yes waits for run-after-command, which runs only with "
+                                       "run-after = yes; add it and run-after-command");
+    if (s.cleanup && (!s.extractToTemp || !s.runAfter))
+        fail(lineOf("cleanup"), "cleanup = yes removes the files once run-after-command has ended; it needs "
+                                "extract-to-temp = yes, run-after = yes and run-after-command");
+    if (!s.destination.empty() && s.extractToTemp)
+        fail(lineOf("destination"), "destination names a folder, but extract-to-temp = yes puts the files in the "
+                                    "temporary folder without asking; keep one of them");
+    if (s.cleanup)
+        for (const ShortcutRecord& r : d.shortcuts)
+            if (StartsWithRoot(r.target))
+                fail(r.line, "shortcut target '" + r.target + "' is removed again by cleanup = yes, and the shortcut "
+                             "would point at nothing; remove the shortcut or cleanup");
     for (const ShortcutRecord& r : d.shortcuts) {
         if (StartsWithRoot(r.target)) {
             if (!ProvidedByPackage(r.target, packagePaths))
@@ -360,4 +564,18 @@ void CheckDescriptionAgainstFiles(const PackageDescription& d, const std::vector
                          "<root>\\" + r.target + " for a file of the package");
         }
     }
+}
+
+std::string RunAfterCommandOf(const PackageSettings& s, const std::vector<std::string>& packagePaths) {
+    const std::string& command = s.runAfterCommand;
+    if (!StartsWithRoot(command) || command[0] == '"') return command;
+    const auto program = RootProgram(command, packagePaths);
+    if (!program) return command;
+    // The runtime takes an unquoted program up to its first blank.
+    if (program->first.find(' ') == std::string::npos) return command;
+    return "\"<root>\\" + program->first + "\"" + command.substr(program->second);
+}
+
+bool RunAfterCommandNamesRoot(const std::string& command) {
+    return StartsWithRoot(command) || (command.size() > 1 && command[0] == '"' && StartsWithRoot(command.substr(1)));
 }

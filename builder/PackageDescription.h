@@ -13,6 +13,7 @@
 //   path = docs                  package folder ("" or \ for the top)
 //   source = files/docs
 //   password / method            as for [file], applied to each file
+//   exclude = *.bak              names (or paths below source) left out; repeatable
 //   [shortcut]                   one shortcut record (repeatable)
 //   target = <root>\bin\tool.exe
 //   location = Desktop, Start Menu Programs
@@ -56,6 +57,14 @@ struct PackageSettings {
     // The package program's own face in Explorer: version information and execution level.
     std::string productName, productVersion, company, description, copyright;
     bool administrator = false;
+    // The installer's keys, carried by INSTALL.PAK and LICENCE.PAK only when one is given, so
+    // that a package without them is a package of the plain format.
+    std::string destination;     // a default folder, known-folder tokens such as <ProgramFiles>
+    std::string onClash;         // ask, rename, overwrite or skip; empty: as the runtime always did
+    bool runAfterWait = false;   // wait for run-after-command and end with its exit code
+    bool cleanup = false;        // with extract-to-temp: a folder of its own, removed after the command
+    std::string licenceSource;   // a text or RTF file the user accepts before anything is written
+    std::string finishMessage;   // shown after a complete run
 };
 
 struct PackageFileEntry {
@@ -63,7 +72,16 @@ struct PackageFileEntry {
     std::string source;       // file to read, as given (relative to the description's folder)
     std::string password;
     MemberMethod method = MemberMethod::Auto;
-    int line = 0;             // where it was described, for messages
+    int line = 0;             // of its [file] header
+    int pathLine = 0, sourceLine = 0;  // of its keys, for messages about either
+};
+
+// One `exclude` of a [folder]: a pattern of * (any run of characters but a backslash) and ?
+// (one such character), letter case of ASCII letters ignored. Without a backslash it is
+// matched against every name below the folder, with one against the path below it.
+struct ExcludePattern {
+    std::string pattern;
+    int line = 0;
 };
 
 struct PackageFolderEntry {
@@ -71,7 +89,9 @@ struct PackageFolderEntry {
     std::string source;
     std::string password;
     MemberMethod method = MemberMethod::Auto;
+    std::vector<ExcludePattern> excludes;
     int line = 0;
+    int pathLine = 0, sourceLine = 0;
 };
 
 struct ShortcutRecord {
@@ -86,18 +106,31 @@ struct PackageDescription {
     std::vector<PackageFolderEntry> folders;
     std::vector<ShortcutRecord> shortcuts;
     std::map<std::string, int> packageKeyLines;  // where each [package] key was given
+    // What the package's user would see but the publisher hardly meant ("FILE:LINE: what").
+    std::vector<std::string> warnings;
+    // Files of the build itself, the description and the package being written: a [folder]
+    // that holds them leaves them out, a [file] naming one is refused.
+    std::vector<std::string> ownFiles;
 };
 
 // Parses a description, UTF-8 text (a byte-order mark is allowed); raises EDescriptionError
 // "FILE:LINE: what is wrong" (and how to put it right) for bytes that are not UTF-8 (shown as
-// \xNN) and for anything the runtime would not take as meant: unknown or repeated keys,
-// values out of range, locations that make no shortcut, an empty description.
+// \xNN; a UTF-16 text is told by its byte-order mark) and for anything the runtime would not
+// take as meant: unknown keys (with the known key nearest in spelling) or repeated keys, values
+// out of range, locations that make no shortcut, an empty description. Each problem is given at
+// the line that shows it: a key's at its line, a missing key's at the last line of its section.
 PackageDescription ParseDescription(const std::string& text, const std::string& fileName);
 
 // Checks what needs the package's file list (package paths, as in the sections' names
 // without "<root>\"): every "<root>" target of a shortcut or open-after names one of the
 // files, the settings that go together are given together. Raises EDescriptionError.
 void CheckDescriptionAgainstFiles(const PackageDescription& description, const std::vector<std::string>& packagePaths);
+
+// A run-after-command that begins with <root>\ names a file of the package to run there; the
+// runtime takes its program up to the first blank, or between quotes. The command as stored:
+// a program found by its blanks is quoted.
+std::string RunAfterCommandOf(const PackageSettings& settings, const std::vector<std::string>& packagePaths);
+bool RunAfterCommandNamesRoot(const std::string& command);
 
 // The shortcut list, CR LF line ends.
 std::string ShortcutText(const std::vector<ShortcutRecord>& shortcuts);

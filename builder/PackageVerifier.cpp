@@ -169,7 +169,8 @@ void CheckControlTexts(const TSectionImage& image, text::Encoding encoding, std:
         const bool passwords = name == package::kPasswordSection;
         const bool settings = name == package::kInfoSection;
         const bool shortcuts = name == package::kShortcutSection;
-        if (!passwords && !settings && !shortcuts) continue;
+        const bool install = name == package::kInstallSection;
+        if (!passwords && !settings && !shortcuts && !install) continue;
         const std::optional<std::string> text = ControlText(image.ReadSection(name));
         if (!text) continue;
         const std::string where = "section " + std::to_string(n) + " \"" + name + "\": ";

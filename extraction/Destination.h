@@ -16,6 +16,9 @@ public:
     TShellTree& Destination() const { return *destination_; }
     ui::TListView& Contents() const { return Control<ui::TListView>("Contents"); }
 
+protected:
+    void DpiChanged() override;
+
 private:
     void UpdateOk();
     std::unique_ptr<TShellTree> destination_;

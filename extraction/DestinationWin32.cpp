@@ -19,6 +19,12 @@ TDestinationForm::TDestinationForm(ui::TForm* owner) : ui::TForm(DestinationForm
     UseDialogKeyboard();
 }
 
+// The font of the former scale is gone with it.
+void TDestinationForm::DpiChanged() {
+    auto& host = Control<ui::THost>("Destination");
+    SendMessageW(destination_->Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(host.Font().Handle(Dpi())), TRUE);
+}
+
 // The tree goes before the form's window, whose child it is.
 TDestinationForm::~TDestinationForm() { destination_.reset(); }
 

@@ -15,10 +15,17 @@ inline constexpr const char* kShortcutSection = "SHORTCUT.PAK";
 // ANSI code page, as in every package made before it existed.
 inline constexpr const char* kTextEncodingSection = "UTF8.PAK";
 inline constexpr std::string_view kTextEncodingData = "UTF-8";
+// Extensions of the installer, each present only in a package that uses it: INSTALL.PAK holds
+// the installer's settings (InstallSettings.h), LICENCE.PAK the licence the user accepts (a text
+// or an RTF document) before anything is written. Archives of one member, as the other
+// control sections.
+inline constexpr const char* kInstallSection = "INSTALL.PAK";
+inline constexpr const char* kLicenceSection = "LICENCE.PAK";
 
 inline bool IsControlSectionName(std::string_view name) {
     return name == kDocumentSection || name == kIconSection || name == kPasswordSection || name == kInfoSection ||
-           name == kShortcutSection || name == kTextEncodingSection;
+           name == kShortcutSection || name == kTextEncodingSection || name == kInstallSection ||
+           name == kLicenceSection;
 }
 
 }  // namespace package

@@ -111,6 +111,7 @@ uint32_t GetAttributes(const std::string& path);                   // kInvalidAt
 bool SetAttributes(const std::string& path, uint32_t attributes);
 bool GetLastWriteTimeDos(const std::string& path, uint32_t& dosDateTime);
 bool MakeDirectory(const std::string& path);                       // one level
+bool RemoveFolder(const std::string& path);                        // an empty one
 struct DirEntry {
     std::string name;
     bool isDirectory;     // also a link to a folder

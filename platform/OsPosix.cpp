@@ -253,6 +253,7 @@ bool GetLastWriteTimeDos(const std::string& path, uint32_t& dosDateTime) {
 }
 
 bool MakeDirectory(const std::string& path) { return ::mkdir(NativePath(path).c_str(), 0755) == 0; }
+bool RemoveFolder(const std::string& path) { return ::rmdir(NativePath(path).c_str()) == 0; }
 
 std::vector<DirEntry> ListDirectory(const std::string& path) {
     std::vector<DirEntry> entries;

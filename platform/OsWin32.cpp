@@ -298,6 +298,7 @@ bool GetLastWriteTimeDos(const std::string& path, uint32_t& dosDateTime) {
 }
 
 bool MakeDirectory(const std::string& path) { return CreateDirectoryW(SystemName(path).c_str(), nullptr) != 0; }
+bool RemoveFolder(const std::string& path) { return RemoveDirectoryW(SystemName(path).c_str()) != 0; }
 std::vector<DirEntry> ListDirectory(const std::string& path) {
     std::vector<DirEntry> entries;
     WIN32_FIND_DATAW data;

@@ -1,12 +1,15 @@
 // sections, section, list, expand.
+#include <cstring>
 #include <memory>
 
 #include "archive/Archive.h"
+#include "archive/ArchiveFormat.h"
 #include "builder/PackageVerifier.h"
 #include "builder/cli/Commands.h"
 #include "paths/PathSafety.h"
 #include "payload/ExeMod.h"
 #include "platform/Os.h"
+#include "platform/Stream.h"
 #include "platform/StringList.h"
 
 namespace {
@@ -64,8 +67,26 @@ void SectionCommand(const Arguments& args, std::FILE*) {
     WriteBytesToFile(data, args[2]);
 }
 
+// `list` prints what it finds; a file that is not an archive would have its bytes taken for
+// members and printed.
+void RefuseNonArchive(const std::string& path) {
+    using namespace archive_format;
+    TFileStream file(path, FileMode::OpenRead);
+    unsigned char raw[kArchiveHeaderSize] = {};
+    const size_t read = file.Read(raw, sizeof raw);
+    if (read >= 2 && raw[0] == 'M' && raw[1] == 'Z')
+        throw EInvalidHeader(path + " is a Windows program, not an archive; 'trovesmith sections' lists a "
+                                "package's sections, and 'trovesmith section' writes one (an archive) to a file");
+    const bool magic = read == kArchiveHeaderSize && std::memcmp(raw, kMagic, sizeof kMagic) == 0;
+    if (!magic) throw EInvalidHeader(path + " is not an archive: it does not begin with an archive header");
+    if (DecodeArchiveHeader(raw).archiveType != kSingleArchiveType)
+        throw EInvalidHeaderArchiveType(path + " is not an archive of the single type this tool reads");
+    TArchive().RecognizeMethod(std::string(DecodeArchiveHeader(raw).compressId, 3));
+}
+
 void ListCommand(const Arguments& args, std::FILE* out) {
     ExpectCount(args, 1);
+    RefuseNonArchive(args[0]);
     TArchive archive;
     TStringList members;
     archive.ListArchiveFiles(args[0], members);

@@ -44,7 +44,9 @@ std::string DefaultRuntime(const std::string& tool) {
 }  // namespace
 
 // Things worth knowing about a build that succeeded, on stderr so that the output stays one line.
-void BuildNotes(const PackageDescription& d, const std::string& runtime, const std::string& runtimeImage) {
+void BuildNotes(const PackageDescription& d, const std::vector<std::string>& warnings, const std::string& runtime,
+                const std::string& runtimeImage) {
+    for (const std::string& warning : warnings) std::fprintf(stderr, "warning: %s\n", warning.c_str());
     bool passwords = !d.settings.password.empty();
     for (const PackageFileEntry& f : d.files) passwords = passwords || !f.password.empty();
     for (const PackageFolderEntry& f : d.folders) passwords = passwords || !f.password.empty();
@@ -71,11 +73,13 @@ void BuildCommand(const Arguments& args, std::FILE* out) {
     const std::string runtimeImage = ReadWholeFile(runtime);
     CheckRuntime(runtimeImage, runtime);
     PackageDescription parsed = ParseDescription(ReadWholeFile(description), description);
-    std::string bytes = BuildPackage(parsed, FolderOf(description), runtimeImage);
+    parsed.ownFiles = {description, package};
+    std::vector<std::string> warnings = parsed.warnings;
+    std::string bytes = BuildPackage(parsed, FolderOf(description), runtimeImage, &warnings);
     WriteBytesToFile(bytes, package);
     std::fprintf(out, "%s\t%zu bytes\n", package.c_str(), bytes.size());
     std::fflush(out);
-    BuildNotes(parsed, runtime, runtimeImage);
+    BuildNotes(parsed, warnings, runtime, runtimeImage);
 }
 
 void VerifyCommand(const Arguments& args, std::FILE* out) {

@@ -86,7 +86,7 @@ const Command* FindCommand(const char* name) {
 }
 
 int UnknownCommand(const char* name) {
-    std::fprintf(stderr, "ECommandLineError: unknown command \"%s\"\n", name);
+    std::fprintf(stderr, "trovesmith: unknown command \"%s\"\n", name);
     PrintUsage(stderr);
     return 2;
 }
@@ -100,15 +100,16 @@ int Run(const Command& c, const Arguments& args) {
         std::fprintf(stderr, "%s\n", e.Message().c_str());
         return 1;
     } catch (const ECommandLineError& e) {
-        std::fprintf(stderr, "%s: %s\nusage: trovesmith %s\n", e.ClassName(), e.Message().c_str(), c.usage);
+        std::fprintf(stderr, "trovesmith: %s\nusage: trovesmith %s\n", e.Message().c_str(), c.usage);
         return 2;
     } catch (const Exception& e) {
+        // The message says what is wrong and where; the class that carried it is ours alone.
         std::fflush(stdout);
-        std::fprintf(stderr, "%s: %s\n", e.ClassName(), e.Message().c_str());
+        std::fprintf(stderr, "trovesmith: %s\n", e.Message().c_str());
         return 1;
     } catch (const std::exception& e) {
         std::fflush(stdout);
-        std::fprintf(stderr, "Exception: %s\n", e.what());
+        std::fprintf(stderr, "trovesmith: %s\n", e.what());
         return 1;
     }
 }

@@ -13,7 +13,7 @@ convert -size 50x50 gradient:'#E8F0FF-#9DB8E0' \
   -fill '#E0B030' -stroke '#8A6410' -strokewidth 1 -draw 'roundrectangle 9,21 41,45 3,3' \
   -fill '#F6D878' -stroke none -draw 'rectangle 11,23 39,26' \
   -fill '#3A2A08' -draw 'circle 25,31 25,34' -draw 'polygon 23,33 27,33 28,41 22,41' \
-  -type TrueColor BMP3:PasswordImage.bmp
+  +dither -colors 255 -type Palette -compress none BMP3:PasswordImage.bmp
 
 # One 18 x 18 symbol drawn by the given primitives, then the pair normal | disabled.
 glyph() {
@@ -23,7 +23,7 @@ glyph() {
   convert normal.png -fill '#808080' -fuzz 1% +opaque "$key" shape.png
   convert normal.png -fill white -fuzz 1% +opaque "$key" -page +1+1 -background "$key" -flatten relief.png
   convert relief.png \( shape.png -transparent "$key" \) -composite disabled.png
-  convert normal.png disabled.png +append -type TrueColor "BMP3:$out"
+  convert normal.png disabled.png +append +dither -colors 255 -type Palette -compress none "BMP3:$out"
   rm -f normal.png shape.png relief.png disabled.png
 }
 glyph PassGlyphOk.bmp -stroke '#008000' -strokewidth 3 -fill none -draw 'polyline 3,9 7,13 15,4'

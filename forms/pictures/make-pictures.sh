@@ -1,6 +1,8 @@
 #!/bin/bash
 # Draws the pictures stored with the forms (run by hand; the results are committed).
-# Needs ImageMagick's convert. Every bitmap is written as 24-bit BMP version 3; the banner,
+# Needs ImageMagick's convert. Every bitmap is written as an uncompressed BMP version 3 with a
+# palette of its own exact colours (4 or 8 bits a pixel: a third of the 24-bit size, which the
+# runtime carries in every package; the loader gives the same pixels either way); the banner,
 # the largest picture, is kept as a JPEG (full colour resolution, so the text stays sharp).
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -22,7 +24,7 @@ convert -size 574x42 gradient:'#FFFFFF-#DCE6F4' \
 glyph() {  # name, colour, draw commands
   convert -size 18x18 xc:magenta -stroke "$2" -strokewidth 2.5 -fill none -draw "$3" +antialias n.png
   convert -size 18x18 xc:magenta -stroke '#A0A0A0' -strokewidth 2.5 -fill none -draw "$3" +antialias d.png
-  convert n.png d.png +append -type TrueColor BMP3:"$1"
+  convert n.png d.png +append +dither -colors 255 -type Palette -compress none BMP3:"$1"
   rm -f n.png d.png
 }
 glyph GlyphOk.bmp '#008000' "polyline 3,9 7,14 15,4"

@@ -26,6 +26,9 @@ public:
     // The file-system path of the selected folder, empty when nothing is selected or the
     // selection is a virtual folder with no path of its own (the computer, the network).
     std::string Path() const;
+    // Opens the tree down to the folder of this file-system path and selects it; false (and
+    // the selection as it was) when the shell knows no such folder.
+    bool Select(const std::string& path);
 
 protected:
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;

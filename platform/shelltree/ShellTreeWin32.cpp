@@ -242,6 +242,43 @@ void TShellTree::SetBounds(int left, int top, int width, int height) {
     if (Handle()) MoveWindow(Handle(), left, top, width, height, TRUE);
 }
 
+bool TShellTree::Select(const std::string& path) {
+    ITEMIDLIST* parsed = nullptr;
+    std::wstring wide = text::Widen(path);
+    if (FAILED(impl_->desktop->ParseDisplayName(nullptr, nullptr, wide.data(), nullptr, &parsed, nullptr)) || !parsed)
+        return false;
+    TPidl target(parsed);
+    HWND tree = impl_->tree;
+    // From the desktop down, each level opened and the child on the way taken, as a person
+    // would click through them.
+    auto item = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0));
+    while (item) {
+        TVITEMW query{};
+        query.mask = TVIF_PARAM;
+        query.hItem = item;
+        SendMessageW(tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&query));
+        Node* node = Impl::NodeOf(query.lParam);
+        if (node && ILIsEqual(node->absolute.get(), target.get())) {
+            SendMessageW(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(item));
+            SendMessageW(tree, TVM_ENSUREVISIBLE, 0, reinterpret_cast<LPARAM>(item));
+            return true;
+        }
+        impl_->List(item, node, Handle());
+        SendMessageW(tree, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(item));
+        auto child = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_CHILD, reinterpret_cast<LPARAM>(item)));
+        for (; child; child = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(child)))) {
+            query.hItem = child;
+            SendMessageW(tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&query));
+            const Node* candidate = Impl::NodeOf(query.lParam);
+            if (candidate && (ILIsEqual(candidate->absolute.get(), target.get()) ||
+                              ILIsParent(candidate->absolute.get(), target.get(), FALSE)))
+                break;
+        }
+        item = child;
+    }
+    return false;
+}
+
 std::string TShellTree::Path() const {
     Node* node = impl_->Selected();
     wchar_t path[MAX_PATH] = L"";

@@ -35,6 +35,8 @@ protected:
 
 class TLabel : public TControl {
 public:
+    // Whether the label sizes itself to its text.
+    bool AutoSize() const { return autoSize_; }
     void SetCaption(const std::string& caption) override;
     void FontChanged() override;
     bool IsGraphic() const override { return true; }
@@ -137,6 +139,8 @@ public:
     void SetPlainText(bool plain) { plainText_ = plain; }
     // Raises EFOpenError when the file cannot be read.
     void LoadFromFile(const std::string& path);
+    // The same for a document in memory (RTF, or a text in plain-text mode).
+    void LoadFromText(std::string data);
     std::string Text() const;
     bool Reflected(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
 

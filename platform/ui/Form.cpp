@@ -18,6 +18,21 @@ Function SystemFunction(const char* name) {
     return reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("user32.dll"), name)));
 }
 
+// The monitor's area that task bars and docked windows leave free.
+RECT WorkArea(HWND window) {
+    MONITORINFO info{};
+    info.cbSize = sizeof info;
+    if (GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &info)) return info.rcWork;
+    RECT area{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
+    return area;
+}
+
+// The space the stored dialogs keep between their controls and their right edge.
+constexpr int kDialogMargin = 8;
+// The smallest scale a dialog is drawn at to fit a small screen: below it no text is readable.
+constexpr int kSmallestDpi = 48;
+
 int SystemDpi() {
     static auto getDpiForSystem = SystemFunction<UINT(WINAPI*)()>("GetDpiForSystem");
     if (getDpiForSystem) return static_cast<int>(getDpiForSystem());
@@ -223,18 +238,101 @@ int TForm::TextWidth(const std::string& text) {
     return size.cx;
 }
 
+void TForm::FitLabels() {
+    if (formDescription_.border != BorderStyle::Dialog) return;
+    const int client = ClientWidth();
+    int needed = client;
+    for (const auto& control : controls_) {
+        const auto* label = dynamic_cast<const TLabel*>(control.get());
+        if (label && label->AutoSize() && label->Visible() && label->Parent() == this)
+            needed = std::max(needed, label->Left() + label->Width() + kDialogMargin);
+    }
+    RECT frame;
+    GetWindowRect(Handle(), &frame);
+    const RECT work = WorkArea(Handle());
+    const int room = MulDiv((work.right - work.left) - (frame.right - frame.left), 96, dpi_);
+    const int grow = std::min(needed - client, room);
+    if (grow > 0) {
+        // Centred buttons stay centred, right-aligned ones right-aligned; what reaches the right
+        // margin (an edit, a progress bar, a fixed label) keeps reaching it.
+        for (const auto& control : controls_) {
+            if (control->Parent() != this) continue;
+            const int right = control->Left() + control->Width();
+            const auto* label = dynamic_cast<const TLabel*>(control.get());
+            if (dynamic_cast<const TButton*>(control.get()))
+                control->SetLeft(control->Left() + (right >= client - kDialogMargin - 1 ? grow : grow / 2));
+            else if (!(label && label->AutoSize()) && right >= client - kDialogMargin - 1)
+                control->SetWidth(control->Width() + grow);
+        }
+        SetWindowPos(Handle(), nullptr, 0, 0, frame.right - frame.left + Scale(grow), frame.bottom - frame.top,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        width_ += grow;
+    }
+    // A text longer than the screen allows ends where the dialog does, with an ellipsis.
+    const int limit = ClientWidth() - kDialogMargin;
+    for (const auto& control : controls_)
+        if (auto* label = dynamic_cast<TLabel*>(control.get());
+            label && label->Parent() == this && label->Left() + label->Width() > limit && limit > label->Left())
+            label->SetWidth(limit - label->Left());
+}
+
+void TForm::ApplyDpi(int dpi) {
+    dpi_ = dpi;
+    for (TControl* child : children_) child->UpdateScale();
+    for (const auto& control : controls_)
+        if (dynamic_cast<TLabel*>(control.get())) control->FontChanged();
+    DpiChanged();
+}
+
+void TForm::FitWorkArea() {
+    if (state_ == WindowState::Maximized) return;
+    const RECT work = WorkArea(Handle());
+    const int workWidth = work.right - work.left, workHeight = work.bottom - work.top;
+    RECT frame;
+    GetWindowRect(Handle(), &frame);
+    if (frame.right - frame.left <= workWidth && frame.bottom - frame.top <= workHeight) return;
+    if (formDescription_.border == BorderStyle::Sizeable) {
+        // The window can be made larger again; the smallest size it allows still holds.
+        const int width = std::min<int>(frame.right - frame.left, workWidth);
+        const int height = std::min<int>(frame.bottom - frame.top, workHeight);
+        width_ = std::max(MulDiv(width, 96, dpi_), formDescription_.minWidth);
+        height_ = std::max(MulDiv(height, 96, dpi_), formDescription_.minHeight);
+        SetWindowPos(Handle(), nullptr, 0, 0, Scale(width_), Scale(height_), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        return;
+    }
+    // A dialog has no smaller layout: the whole of it is drawn at a smaller scale.
+    const DWORD style = static_cast<DWORD>(GetWindowLongW(Handle(), GWL_STYLE));
+    const DWORD exStyle = static_cast<DWORD>(GetWindowLongW(Handle(), GWL_EXSTYLE));
+    const int clientWidth = ClientWidth(), clientHeight = ClientHeight();
+    int dpi = dpi_;
+    RECT fitted{};
+    do {
+        dpi -= std::max(1, dpi / 48);
+        fitted = {0, 0, MulDiv(clientWidth, dpi, 96), MulDiv(clientHeight, dpi, 96)};
+        AdjustWindowRectEx(&fitted, style, FALSE, exStyle);
+    } while (dpi > kSmallestDpi && (fitted.right - fitted.left > workWidth || fitted.bottom - fitted.top > workHeight));
+    ApplyDpi(dpi);
+    SetWindowPos(Handle(), nullptr, 0, 0, fitted.right - fitted.left, fitted.bottom - fitted.top,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// Centred in the work area; a window larger than it shows its top-left corner.
 void TForm::ApplyPosition() {
     if (formDescription_.position != Position::ScreenCenter) return;
     RECT frame;
     GetWindowRect(Handle(), &frame);
-    int width = frame.right - frame.left, height = frame.bottom - frame.top;
-    int x = (GetSystemMetrics(SM_CXSCREEN) - width) / 2, y = (GetSystemMetrics(SM_CYSCREEN) - height) / 2;
+    const RECT work = WorkArea(Handle());
+    const int width = frame.right - frame.left, height = frame.bottom - frame.top;
+    const int x = std::max<int>(work.left, work.left + (work.right - work.left - width) / 2);
+    const int y = std::max<int>(work.top, work.top + (work.bottom - work.top - height) / 2);
     SetWindowPos(Handle(), nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void TForm::Show() {
     if (!shownOnce_) {
         shownOnce_ = true;
+        FitLabels();
+        FitWorkArea();
         ApplyPosition();
     }
     Fire(formDescription_.onShow);
@@ -321,6 +419,9 @@ LRESULT TForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         dpi_ = HIWORD(wParam);
         auto* suggested = reinterpret_cast<RECT*>(lParam);
         for (TControl* child : children_) child->UpdateScale();
+        for (const auto& control : controls_)
+            if (dynamic_cast<TLabel*>(control.get())) control->FontChanged();
+        DpiChanged();
         SetWindowPos(Handle(), nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
                      suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
         return 0;

@@ -69,11 +69,20 @@ protected:
     void CreateHandle(HWND parentWindow, int id) override;
     // The controls exist and their handlers are bound; the creation handler comes next.
     virtual void Loaded() {}
+    // The form's controls have been scaled to another dpi; windows of its own that are no
+    // control of the stored form follow here.
+    virtual void DpiChanged() {}
     void Fire(TNotifyHandler handler);
 
 private:
     std::unique_ptr<TControl> MakeControl(ControlKind kind);
     LRESULT Activate(WPARAM wParam, LPARAM lParam);
+    // Before the first showing: a dialog widens for a label longer than its stored width
+    // allows, every form keeps inside the work area of its monitor (a dialog by a smaller
+    // scale, a sizeable window by a smaller size), and the form is centred there.
+    void FitLabels();
+    void FitWorkArea();
+    void ApplyDpi(int dpi);
     void ApplyPosition();
 
     const FormDescription& formDescription_;

@@ -22,13 +22,18 @@ void TLabel::AdjustSize() {
     const std::wstring caption = text::Widen(Caption());
     SIZE size = {};
     TEXTMETRICW metrics = {};
+    // Measured in the font the label is drawn in: a font does not grow in proportion to the
+    // dpi (hinting widens some letters), so a text measured at 96 dpi and scaled up can be cut.
+    const int dpi = form_ ? form_->Dpi() : 96;
     {
         TClientDC screen(nullptr);
-        TSelection font(screen.Get(), measuring.Handle(96));
+        TSelection font(screen.Get(), measuring.Handle(dpi));
         GetTextExtentPoint32W(screen.Get(), caption.c_str(), static_cast<int>(caption.size()), &size);
         GetTextMetricsW(screen.Get(), &metrics);
     }
-    SetBounds(left_, top_, size.cx, metrics.tmHeight);
+    // Rounded up, so that the scaled size holds every pixel of the text.
+    auto unscaled = [dpi](int pixels) { return (pixels * 96 + dpi - 1) / dpi; };
+    SetBounds(left_, top_, unscaled(size.cx), unscaled(metrics.tmHeight));
 }
 
 void TLabel::SetCaption(const std::string& caption) {
@@ -47,10 +52,12 @@ void TLabel::PaintContent(HDC dc, int width, int height) {
     TSelection font(dc, font_.Handle(form_->Dpi()));
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, ToColorRef(font_.FontColor()));
+    const std::wstring caption = text::Widen(Caption());
+    // A text longer than its label shows where it is cut: a path keeps its file name.
     UINT format = DT_NOPREFIX | DT_SINGLELINE |
+                  (caption.find(L'\\') != std::wstring::npos ? DT_PATH_ELLIPSIS : DT_END_ELLIPSIS) |
                   (textAlign_ == TextAlign::Right ? DT_RIGHT : textAlign_ == TextAlign::Center ? DT_CENTER : DT_LEFT);
     if (!IsWindowEnabled(Handle())) SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
-    const std::wstring caption = text::Widen(Caption());
     DrawTextW(dc, caption.c_str(), static_cast<int>(caption.size()), &area, format);
 }
 

@@ -48,6 +48,11 @@ void TRichView::LoadFromFile(const std::string& path) {
         data.resize(static_cast<size_t>(std::clamp<int64_t>(file.Size(), 0, bounds::kMaxDocumentBytes)));
         if (!data.empty()) file.ReadBuffer(data.data(), data.size());
     }
+    LoadFromText(std::move(data));
+}
+
+void TRichView::LoadFromText(std::string data) {
+    if (data.size() > bounds::kMaxDocumentBytes) data.resize(bounds::kMaxDocumentBytes);
     SendMessageW(Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(font_.Handle(form_->Dpi())), FALSE);
     if (plainText_) {
         // Set as UTF-16 so that a text that happens to begin like RTF is still shown as text.

@@ -38,7 +38,7 @@ TEST(Cli, SectionsAndSection) {
     EXPECT_EQ(ReadFile("out.bin"), "data bytes");
     r = Trovesmith("section p.exe info.pak other.bin");
     EXPECT_NE(r.status, 0);
-    EXPECT_NE(r.err.find("ECommandLineError: no data in section \"info.pak\""), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("trovesmith: no data in section \"info.pak\""), std::string::npos) << r.err;
     EXPECT_FALSE(os::FileExists("other.bin"));
 }
 
@@ -62,7 +62,7 @@ TEST(Cli, ListAndExpand) {
 
     r = Trovesmith("expand x.arc dest");
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "EInvalidKey: File locked -- valid key required\n");
+    EXPECT_EQ(r.err, "trovesmith: File locked -- valid key required\n");
     r = Trovesmith("expand x.arc dest --key 5");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "a.txt\nsub\\b.txt\n");
@@ -86,15 +86,15 @@ TEST(Cli, Failures) {
         std::string errorStart;
     } cases[] = {
         {"", 2, "usage:"},
-        {"frobnicate", 2, "ECommandLineError: unknown command"},
-        {"list", 2, "ECommandLineError: wrong number of arguments"},
-        {"list missing.arc", 1, "EFOpenError: Cannot open file \"missing.arc\""},
-        {"expand bad.arc dest", 1, "EInvalidHeader: Can't recognize compressed file header"},
-        {"expand unsafe.arc dest", 1, "EUnsafeMemberPath: Member path leaves the target folder: \"..\\escape.txt\""},
-        {"expand bad.arc nowhere", 1, "EInvalidHeader"},
-        {"expand ok.arc nowhere", 1, "EInOutError: Cannot make \"nowhere\" the current folder."},
-        {"expand unsafe.arc dest --key x", 2, "ECommandLineError: --key needs a number"},
-        {"sections missing.exe", 1, "EFOpenError"},
+        {"frobnicate", 2, "trovesmith: unknown command"},
+        {"list", 2, "trovesmith: wrong number of arguments"},
+        {"list missing.arc", 1, "trovesmith: Cannot open file \"missing.arc\""},
+        {"expand bad.arc dest", 1, "trovesmith: Can't recognize compressed file header"},
+        {"expand unsafe.arc dest", 1, "trovesmith: Member path leaves the target folder: \"..\\escape.txt\""},
+        {"expand bad.arc nowhere", 1, "trovesmith: Can't recognize compressed file header"},
+        {"expand ok.arc nowhere", 1, "trovesmith: Cannot make \"nowhere\" the current folder."},
+        {"expand unsafe.arc dest --key x", 2, "trovesmith: --key needs a number"},
+        {"sections missing.exe", 1, "trovesmith: Cannot open file \"missing.exe\""},
     };
     for (const Case& c : cases) {
         Result r = Trovesmith(c.args);
@@ -130,7 +130,7 @@ TEST(Cli, Utf8DescriptionsAndTheMark) {
     WriteFile("cp1252.pkg", "[package]\n# r\xE9sum\xE9\n");
     r = Trovesmith("build cp1252.pkg -o x.exe --runtime runtime.exe");
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "EDescriptionError: cp1252.pkg:2: not UTF-8 text: \\xE9 begins a 3-byte sequence that is cut short; "
+    EXPECT_EQ(r.err, "trovesmith: cp1252.pkg:2: not UTF-8 text: \\xE9 begins a 3-byte sequence that is cut short; "
                      "save the description as UTF-8\n");
     EXPECT_FALSE(os::FileExists("x.exe"));
 }
@@ -156,4 +156,64 @@ TEST(Cli, NamesHoldingB6AreShownAndTakenAsWritten) {
     r = Trovesmith("verify p.exe");
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(r.out, "unsigned\n");
+}
+
+// `list` takes an archive only: a package, a program or any other file is refused in words,
+// with nothing printed to standard output.
+TEST(Cli, ListRefusesWhatIsNotAnArchive) {
+    TestFolder folder;
+    WriteFile("runtime.exe", MinimalRuntime());
+    WriteFile("a.txt", "a");
+    WriteFile("p.pkg", "[package]\ntitle = P\nsite-text = Example\n[file]\npath = a.txt\nsource = a.txt\n");
+    ASSERT_EQ(Trovesmith("build p.pkg -o p.exe --runtime runtime.exe").status, 0);
+    WriteFile("junk.bin", std::string(4000, '\x5A'));
+    WriteFile("short.arc", "SPIS\x1A");
+    ArchiveWriter ok;
+    ok.Add(Member("ok.txt", "1"));
+    ok.SaveToFile("ok.arc");
+    std::string otherType = ReadFile("ok.arc");
+    otherType[12] = 2;
+    WriteFile("other.arc", otherType);
+    const struct {
+        const char* file;
+        std::string err;
+    } cases[] = {
+        {"p.exe", "trovesmith: p.exe is a Windows program, not an archive; 'trovesmith sections' lists a package's "
+                  "sections, and 'trovesmith section' writes one (an archive) to a file\n"},
+        {"junk.bin", "trovesmith: junk.bin is not an archive: it does not begin with an archive header\n"},
+        {"a.txt", "trovesmith: a.txt is not an archive: it does not begin with an archive header\n"},
+        {"short.arc", "trovesmith: short.arc is not an archive: it does not begin with an archive header\n"},
+        {"other.arc", "trovesmith: other.arc is not an archive of the single type this tool reads\n"},
+    };
+    for (const auto& c : cases) {
+        Result r = Trovesmith(std::string("list ") + c.file);
+        EXPECT_EQ(r.status, 1) << c.file;
+        EXPECT_EQ(r.out, "") << c.file;
+        EXPECT_EQ(r.err, c.err) << c.file;
+    }
+    EXPECT_EQ(Trovesmith("list ok.arc").status, 0);
+}
+
+// A folder packed beside its own output: built again and again, the package never holds the
+// one before it, nor the description or a version-control folder, and stays the same size.
+TEST(Cli, RebuildingBesideTheOutputPacksNeitherItNorTheDescription) {
+    TestFolder folder;
+    WriteFile("runtime.exe", MinimalRuntime());
+    ASSERT_TRUE(os::MakeDirectory("app"));
+    ASSERT_TRUE(os::MakeDirectory("app/.git"));
+    WriteFile("app/.git/HEAD", "ref: refs/heads/main");
+    WriteFile("app/app.exe", std::string(3000, 'x'));
+    WriteFile("app/Thumbs.db", "thumbnails");
+    WriteFile("app/app.pkg", "[package]\ntitle = \"App\"\nsite-text = Example\n[folder]\nsource = .\n"
+                             "exclude = Thumbs.db\n");
+    std::vector<std::string> sizes;
+    for (int build = 0; build < 3; ++build) {
+        Result r = Trovesmith("build app/app.pkg -o app/setup.exe --runtime runtime.exe");
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "warning: app/app.pkg:2: title = \"App\": the quotes stay part of the value; write title = "
+                         "App unless they are meant\n");
+        sizes.push_back(r.out);
+    }
+    EXPECT_EQ(sizes[0], sizes[2]);
+    EXPECT_EQ(Trovesmith("sections app/setup.exe").out, "3\nUTF8.PAK\nINFO.PAK\n<root>\\app.exe\n");
 }

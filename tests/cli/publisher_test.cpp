@@ -70,7 +70,7 @@ TEST(Help, EveryCommandHasRealHelpAndBuildListsEveryKey) {
     }
     Result unknown = Trovesmith("help nope");
     EXPECT_EQ(unknown.status, 2);
-    EXPECT_EQ(unknown.err.rfind("ECommandLineError: unknown command \"nope\"\n", 0), 0u) << unknown.err;
+    EXPECT_EQ(unknown.err.rfind("trovesmith: unknown command \"nope\"\n", 0), 0u) << unknown.err;
 
     const std::string help = Trovesmith("build --help").out;
     const std::set<std::string> documented = ReadmeKeys(), listed = HelpKeys(help);
@@ -101,7 +101,7 @@ TEST(Build, OnlyOurRuntimeAndNotesAfterwards) {
     WriteFile("other.exe", MinimalProgram());
     WriteFile("runtime.txt", "not a program");
     WriteFile("a.txt", "a");
-    WriteFile("plain.pkg", "[package]\ntitle = Plain\n[file]\npath = a.txt\nsource = a.txt\n");
+    WriteFile("plain.pkg", "[package]\ntitle = Plain\nsite-text = Example\n[file]\npath = a.txt\nsource = a.txt\n");
     WriteFile("locked.pkg", "[package]\npassword = pw\n[file]\npath = a.txt\nsource = a.txt\n");
     std::string signedRuntime = MinimalRuntime();
     const PeLayout layout = ReadPeLayout(signedRuntime);
@@ -115,10 +115,10 @@ TEST(Build, OnlyOurRuntimeAndNotesAfterwards) {
         std::string err;
     } refusals[] = {
         {"build plain.pkg -o p.exe --runtime runtime.txt", 1,
-         "ENotARuntime: runtime.txt is not the runtime: not a Windows program: it does not start with MZ; "
+         "trovesmith: runtime.txt is not the runtime: not a Windows program: it does not start with MZ; "
          "give trovesmith-sfx.exe with --runtime\n"},
         {"build plain.pkg -o p.exe --runtime other.exe", 1,
-         "ENotARuntime: other.exe is a Windows program but not the Trovesmith runtime; give trovesmith-sfx.exe with "
+         "trovesmith: other.exe is a Windows program but not the Trovesmith runtime; give trovesmith-sfx.exe with "
          "--runtime\n"},
     };
     for (const auto& c : refusals) {
@@ -133,7 +133,7 @@ TEST(Build, OnlyOurRuntimeAndNotesAfterwards) {
     EXPECT_EQ(plain.out, "p.exe\t" + std::to_string(ReadFile("p.exe").size()) + " bytes\n");
     EXPECT_EQ(plain.err, "");
     Result asRuntime = Trovesmith("build plain.pkg -o q.exe --runtime p.exe");
-    EXPECT_EQ(asRuntime.err, "ENotARuntime: p.exe is a package, not the runtime; give trovesmith-sfx.exe with --runtime\n");
+    EXPECT_EQ(asRuntime.err, "trovesmith: p.exe is a package, not the runtime; give trovesmith-sfx.exe with --runtime\n");
 
     Result locked = Trovesmith("build locked.pkg -o l.exe --runtime signed.exe");
     EXPECT_EQ(locked.status, 0) << locked.err;

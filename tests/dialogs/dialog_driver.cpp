@@ -174,8 +174,10 @@ void Shot(const char* name) {
         std::printf("  no screenshot %s\n", name);
 }
 
-// The stored form's frame: caption bar with a close box, no resizing, client size, centred.
-void CheckFrame(HWND dialog, int clientWidth, int clientHeight) {
+// The stored form's frame: caption bar with a close box, no resizing, client size, centred. A
+// dialog whose stored width is too narrow for its texts in the system's fonts (the password
+// dialogs' lines under Wine's) is wider: `widens`.
+void CheckFrame(HWND dialog, int clientWidth, int clientHeight, bool widens = false) {
     LONG style = GetWindowLongA(dialog, GWL_STYLE);
     TS_CHECK(style & WS_SYSMENU);
     TS_CHECK(!(style & WS_THICKFRAME));
@@ -186,7 +188,10 @@ void CheckFrame(HWND dialog, int clientWidth, int clientHeight) {
     HDC screen = GetDC(nullptr);
     int dpi = GetDeviceCaps(screen, LOGPIXELSX);
     ReleaseDC(nullptr, screen);
-    TS_CHECK_EQ(static_cast<int>(client.right), MulDiv(clientWidth, dpi, 96));
+    if (widens)
+        TS_CHECK(static_cast<int>(client.right) >= MulDiv(clientWidth, dpi, 96));
+    else
+        TS_CHECK_EQ(static_cast<int>(client.right), MulDiv(clientWidth, dpi, 96));
     TS_CHECK_EQ(static_cast<int>(client.bottom), MulDiv(clientHeight, dpi, 96));
     int centreX = (frame.left + frame.right) / 2, centreY = (frame.top + frame.bottom) / 2;
     TS_CHECK(abs(centreX - GetSystemMetrics(SM_CXSCREEN) / 2) <= 1);
@@ -242,7 +247,7 @@ const char kWrongPassword[] = "The password you have entered is incorrect! Pleas
 TS_SCENARIO(GeneralPassWrongThenRight) {
     Host host("generalpass Secret");
     HWND dialog = host.Window("Password Protection");
-    CheckFrame(dialog, 521, 118);
+    CheckFrame(dialog, 521, 118, true);
     HWND edit = Child(dialog, "Edit");
     TS_CHECK(Focused(host.Thread()) == edit);
     TS_CHECK(Child(dialog, nullptr, "This file is protected with a password. To contine the extraction, the correct "
@@ -304,7 +309,7 @@ TS_SCENARIO(PasswordDialogEnds) {
     auto closeBox = [](Host&, HWND dialog) { CloseBox(dialog); };
     auto skip = [](Host&, HWND dialog) { Click(Child(dialog, "Button", "&Skip File")); };
     auto perFile = [](Host& host, HWND dialog) {
-        CheckFrame(dialog, 521, 132);
+        CheckFrame(dialog, 521, 132, true);
         TS_CHECK_EQ(Text(Child(dialog, nullptr, "C:\\dest\\Setup.exe")), std::string("C:\\dest\\Setup.exe"));
         Shot("PasswordForm");
         Type(Child(dialog, "Edit"), "x");
@@ -438,6 +443,49 @@ TS_SCENARIO(Progress) {
     std::string printed;
     TS_CHECK_EQ(host.Finish(printed), 0);
     TS_CHECK_EQ(printed, std::string("visible=0"));
+}
+
+// Before the run shows its first file, "Now processing:" names none: the stored form's design
+// text "Untitled.doc" is no file of the package.
+TS_SCENARIO(ProgressBeforeTheFirstFile) {
+    Host host("proceed-fresh");
+    HWND dialog = host.Window("Operation In Progress");
+    bool labelSeen = false;
+    for (HWND child : Children(dialog)) {
+        TS_CHECK(Text(child) != "Untitled.doc");
+        if (Text(child) == "Now processing:") labelSeen = true;
+    }
+    TS_CHECK(labelSeen);
+    Shot("ProceedFormFresh");
+    CloseBox(dialog);
+    std::string printed;
+    TS_CHECK_EQ(host.Finish(printed), 0);
+}
+
+// Every dialog at the screen's dpi (the suite runs this also at 120, 144 and 192 dpi, on screens
+// of their usual sizes and on a small one): inside the monitor's work area, every label whole.
+// The host measures each label in its own font; the pictures show the result.
+TS_SCENARIO(FitsTheScreen) {
+    const struct {
+        const char* kind;
+        const char* caption;
+    } dialogs[] = {
+        {"generalpass", "Password Protection"}, {"password", "Password Protection"}, {"choose", "Warning"},
+        {"destination", "Choose Destination Folder"}, {"proceed", "Operation In Progress"},
+    };
+    HDC screen = GetDC(nullptr);
+    const std::string dpi = std::to_string(GetDeviceCaps(screen, LOGPIXELSX));
+    ReleaseDC(nullptr, screen);
+    std::printf("  at %s dpi on %d x %d\n", dpi.c_str(), GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
+    for (const auto& d : dialogs) {
+        Host host(std::string("fit ") + d.kind);
+        HWND dialog = host.Window(d.caption);
+        Shot((std::string("Fit-") + d.kind + "-" + dpi).c_str());
+        CloseBox(dialog);
+        std::string printed;
+        const int code = host.Finish(printed);
+        if (code != 0 || printed != "fit ok") driver::NoteFailure(std::string(d.kind) + ": " + printed);
+    }
 }
 
 }  // namespace

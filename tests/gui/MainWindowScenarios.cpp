@@ -251,3 +251,34 @@ TS_SCENARIO(extract_caption_width) {
         CloseAndExpectEnd(program, main);
     }
 }
+
+// The window at the screen's dpi (the suite runs this also at 120, 144 and 192 dpi on screens of
+// several sizes): its stored size, and a size set by the package larger than the screen, keep it
+// inside the monitor's work area, its caption bar on the screen.
+TS_SCENARIO(FitsTheScreen) {
+    HDC screen = GetDC(nullptr);
+    const std::string dpi = std::to_string(GetDeviceCaps(screen, LOGPIXELSX));
+    ReleaseDC(nullptr, screen);
+    RECT work{};
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    const struct {
+        const char* name;
+        std::vector<Section> sections;
+    } packages[] = {
+        {"stored-size", {kFile}},
+        {"large", {Info(Record({{12, "1800"}, {13, "1400"}})), kFile}},
+    };
+    for (const auto& p : packages) {
+        TProgram program(context.MakePackage(std::string(p.name) + ".exe", p.sections));
+        HWND main = program.WaitForMainWindow();
+        RECT frame{};
+        GetWindowRect(main, &frame);
+        std::printf("  %s at %s dpi: %ld x %ld at %ld, %ld in a work area of %ld x %ld\n", p.name, dpi.c_str(),
+                    frame.right - frame.left, frame.bottom - frame.top, frame.left, frame.top, work.right - work.left,
+                    work.bottom - work.top);
+        TS_CHECK(frame.left >= work.left && frame.top >= work.top);
+        TS_CHECK(frame.right <= work.right && frame.bottom <= work.bottom);
+        Screenshot(main, std::string("FitsTheScreen-") + p.name + "-" + dpi);
+        CloseAndExpectEnd(program, main);
+    }
+}

@@ -94,7 +94,7 @@ TEST(DescriptionChecks, RefusalsNameFileLineAndFix) {
          "p.pkg:6: location 'Start Menu' is not a place for a shortcut; write Desktop, Start Menu Programs, or both "
          "joined by a comma"},
         {"[file]\npath = a.txt\nsource = a.txt\n[shortcut]\ntarget = <root>\\a.txt\nname = A\n",
-         "p.pkg:4: [shortcut] needs a location: Desktop, Start Menu Programs, or both"},
+         "p.pkg:6: [shortcut] needs a location: Desktop, Start Menu Programs, or both (the section from line 4)"},
         {"[file]\npath = a.txt\nsource = a.txt\n[shortcut]\ntarget = <root>\\b.txt\nlocation = Desktop\nname = B\n",
          "p.pkg:5: shortcut target '<root>\\b.txt' is not a file of the package; add it with [file] or [folder], or "
          "correct the path"},
@@ -108,8 +108,11 @@ TEST(DescriptionChecks, RefusalsNameFileLineAndFix) {
                                           "start-url"},
         {"[package]\nrun-after = yes\n", "p.pkg:2: run-after = yes needs run-after-command; add it or remove run-after"},
         {"[package]\nrun-after = yes\nrun-after-command = <root>\\setup.exe\n",
-         "p.pkg:3: run-after-command is passed to the shell unchanged, so '<root>' would stay in it; name a file of "
-         "the package with open-after instead"},
+         "p.pkg:3: run-after-command '<root>\\setup.exe' does not begin with a file of the package; add the program "
+         "with [file] or [folder], or correct the path (quote it when it holds a blank: \"<root>\\My Setup.exe\" /q)"},
+        {"[package]\nrun-after = yes\nrun-after-command = start <root>\\setup.exe\n",
+         "p.pkg:3: run-after-command is passed to the shell unchanged, so '<root>' would stay in it; begin it with "
+         "<root>\\ and a file of the package to run that file, or name a file of the package with open-after"},
     };
     for (const Refusal& c : cases) EXPECT_EQ(Refused(c.text), c.message) << c.text;
 }

@@ -124,7 +124,9 @@ TEST(Utf8Descriptions, BytesThatAreNotUtf8AreRefusedNamingLineAndBytes) {
          "p.pkg:2: not UTF-8 text: \\xF4\\x90\\x80\\x80 encodes U+110000, beyond U+10FFFF; save the description as UTF-8"},
         {kBom + "[package]\r\n\r\ntitle = \xC9t\xE9\r\n",  // the mark does not shift the line numbers
          "p.pkg:3: not UTF-8 text: \\xC9 begins a 2-byte sequence that is cut short; save the description as UTF-8"},
-        {std::string("\xFF\xFE[\0p\0", 6), "p.pkg:1: not UTF-8 text: \\xFF is a byte that UTF-8 never uses; save the description as UTF-8"},
+        {std::string("\xFF\xFE[\0p\0", 6),  // Notepad's "Unicode" is told by its byte-order mark
+         "p.pkg:1: the description is UTF-16 text (it begins with the byte-order mark FF FE); save it as UTF-8 (in "
+         "Notepad: Save As, Encoding UTF-8)"},
     };
     for (const auto& c : cases) {
         try {
@@ -154,22 +156,22 @@ TEST(Utf8Descriptions, PathsTheSystemTakesForOneFileOrMisreadsAreRefusedBeyondAs
         const char* message;  // the whole message; "accepted" for none
     } cases[] = {
         {"Latin-1", files({"r\xC3\xA9sum\xC3\xA9.txt", "R\xC3\x89SUM\xC3\x89.TXT"}),
-         "p.pkg:1: package path 'r\xC3\xA9sum\xC3\xA9.txt' is one file with 'R\xC3\x89SUM\xC3\x89.TXT' (given at p.pkg:4)"},
+         "p.pkg:2: package path 'r\xC3\xA9sum\xC3\xA9.txt' is one file with 'R\xC3\x89SUM\xC3\x89.TXT' (given at p.pkg:5)"},
         {"Greek final sigma", files({"\xCE\xBB\xCF\x8C\xCE\xB3\xCE\xBF\xCF\x82", "\xCE\xBB\xCF\x8C\xCE\xB3\xCE\xBF\xCF\x83"}),
-         "p.pkg:4: package path '\xCE\xBB\xCF\x8C\xCE\xB3\xCE\xBF\xCF\x83' is one file with "
-         "'\xCE\xBB\xCF\x8C\xCE\xB3\xCE\xBF\xCF\x82' (given at p.pkg:1)"},
+         "p.pkg:5: package path '\xCE\xBB\xCF\x8C\xCE\xB3\xCE\xBF\xCF\x83' is one file with "
+         "'\xCE\xBB\xCF\x8C\xCE\xB3\xCE\xBF\xCF\x82' (given at p.pkg:2)"},
         {"Cyrillic file and folder", files({"\xD0\x96", "\xD0\xB6\\a.txt"}),
-         "p.pkg:4: package path '\xD0\xB6\\a.txt' lies below the file '\xD0\x96' (given at p.pkg:1)"},
+         "p.pkg:5: package path '\xD0\xB6\\a.txt' lies below the file '\xD0\x96' (given at p.pkg:2)"},
         {"Cyrillic folder and file", files({"\xD0\x94\xD0\x90\\a.txt", "\xD0\xB4\xD0\xB0"}),
-         "p.pkg:4: package path '\xD0\xB4\xD0\xB0' is also the folder of '\xD0\x94\xD0\x90\\a.txt' (given at p.pkg:1)"},
+         "p.pkg:5: package path '\xD0\xB4\xD0\xB0' is also the folder of '\xD0\x94\xD0\x90\\a.txt' (given at p.pkg:2)"},
         {"sharp s is not SS", files({"stra\xC3\x9F" "e", "STRASSE"}), "accepted"},
         {"CJK has no case", files({"\xE6\x97\xA5", "\xE6\x9B\xB0"}), "accepted"},
         {"emoji", files({"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x81"}), "accepted"},
         {"Deseret letters are two code units", files({"\xF0\x90\x90\xA8", "\xF0\x90\x90\x80"}), "accepted"},
         {"superscript one in UTF-8", files({"docs\\COM\xC2\xB9.txt"}),
-         "p.pkg:1: package path 'docs\\COM\xC2\xB9.txt' names the device \"COM\xC2\xB9.txt\""},
+         "p.pkg:2: package path 'docs\\COM\xC2\xB9.txt' names the device \"COM\xC2\xB9.txt\""},
         {"a dot after a letter beyond ASCII", files({"caf\xC3\xA9."}),
-         "p.pkg:1: package path 'caf\xC3\xA9.' has a name ending with a dot or a space (\"caf\xC3\xA9.\"), which the system drops"},
+         "p.pkg:2: package path 'caf\xC3\xA9.' has a name ending with a dot or a space (\"caf\xC3\xA9.\"), which the system drops"},
         {"1,024 bytes of section name", files({longPath + "a"}), "accepted"},
         {"1,025 bytes of section name", files({longPath + "ab"}), nullptr},  // below: the message holds the path
     };
