@@ -348,8 +348,7 @@ private:
                      MissingKeyLine({"location"}));
             // The runtime makes no link of such a group or name: say so now, not at the user's.
             if (const std::string problem = ShortcutPlaceProblem(r.group, r.name); !problem.empty())
-                Fail("[shortcut] '" + r.name + "' makes no link: " + problem,
-                     MissingKeyLine({ShortcutPlaceProblem("", r.name).empty() ? "group" : "name"}));
+                Fail("[shortcut] '" + r.name + "' makes no link: " + problem, sectionLine_);
         }
         section_.clear();
     }
