@@ -2,7 +2,6 @@
 
 #include <windows.h>
 
-#include <exception>
 #include <string>
 #include <string_view>
 
@@ -21,8 +20,12 @@ namespace {
     }
     unattended.LogMessage(text);
     unattended.FinishLog(code);
-    if (!unattended.Silent())
+    if (!unattended.Silent()) {
+        // A request to end that waits (a package that is not branded) would take the box down unseen.
+        MSG quit;
+        PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
         MessageBoxW(nullptr, text::Widen(text).c_str(), L"Trovesmith", MB_OK | MB_ICONERROR | MB_TASKMODAL);
+    }
     ExitProcess(static_cast<UINT>(code));
 }
 
@@ -62,12 +65,6 @@ void InstallFaultExit() {
 }
 
 void EndAfterUncaughtException() {
-    std::string what = "an error that nothing handled";
-    try {
-        if (std::current_exception()) std::rethrow_exception(std::current_exception());
-    } catch (const std::exception& error) {
-        what = error.what();
-    } catch (...) {
-    }
-    EndWith("The program stopped: " + what + ". Some files may not have been extracted.", TExitCode::FilesNotWritten);
+    EndWith("The program stopped at an error that nothing handled. Some files may not have been extracted.",
+            TExitCode::FilesNotWritten);
 }

@@ -158,13 +158,14 @@ bool AsksSilence(const std::string& commandLine) {
     return false;
 }
 
-void MakePathsAbsolute(TCommandLine& commandLine, const std::function<std::string(const std::string&)>& fullPath) {
+void MakePathsAbsolute(TCommandLine& commandLine, std::string (*fullPath)(const std::string&)) {
     for (std::string* path : {&commandLine.Destination, &commandLine.PasswordsFile, &commandLine.LogFile})
         if (!path->empty()) *path = fullPath(*path);
 }
 
 void MakePathsAbsolute(TCommandLine& commandLine, const std::string& folder) {
-    MakePathsAbsolute(commandLine, [&folder](const std::string& path) { return FullPathAgainst(path, folder); });
+    for (std::string* path : {&commandLine.Destination, &commandLine.PasswordsFile, &commandLine.LogFile})
+        *path = FullPathAgainst(*path, folder);
 }
 
 std::string FullPathAgainst(const std::string& path, const std::string& folder) {

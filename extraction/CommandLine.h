@@ -15,7 +15,6 @@
 // the last switch works. Words that are not switches are left to the relaunch protocol ("deltemp"
 // as the first parameter, or the relay's first parameter) or ignored, as they always were.
 #pragma once
-#include <functional>
 #include <string>
 
 #include "extraction/ClashAnswer.h"
@@ -61,7 +60,7 @@ bool AsksSilence(const std::string& commandLine);
 // the current folder (the program runs from its own folder, package loading from the temporary
 // one): relative names, drive-relative ones (C:foo, C:) and rooted ones (\foo) mean what they
 // meant where the program was started, and a copy started elsewhere finds the same files.
-void MakePathsAbsolute(TCommandLine& commandLine, const std::function<std::string(const std::string&)>& fullPath);
+void MakePathsAbsolute(TCommandLine& commandLine, std::string (*fullPath)(const std::string&));
 // The same against `folder`, a full path, as the folder the program was started in: a
 // drive-relative name on its drive goes below it, one on another drive below that drive's root.
 void MakePathsAbsolute(TCommandLine& commandLine, const std::string& folder);

@@ -4,7 +4,8 @@
 // into sections, also go through the indexed writer: they read back as written, and a byte
 // flipped anywhere is caught; read as a package with the UTF-8 mark, each real name finds what
 // its stored form finds, and names written in the stored form read back real. Run with a small
-// -timeout: the work must stay linear.
+// -timeout: the work must stay linear. Read as the running program reads it, every name is
+// UTF-8 and finds what it names.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -12,6 +13,7 @@
 
 #include "builder/PackageWriter.h"
 #include "package/SectionNameForm.h"
+#include "paths/Utf8.h"
 #include "payload/ExeMod.h"
 #include "payload/SectionIndex.h"
 
@@ -25,6 +27,11 @@ bool Inside(std::string_view part, std::string_view whole) {
     return part.empty() || (part.data() >= whole.data() && part.data() + part.size() <= whole.data() + whole.size());
 }
 
+// Copies of section data are compared for the first names only: a tail of thousands of start
+// words would otherwise cost a copy of the rest of the input for each, which kept the target at
+// a few dozen runs a second without reaching more of the code. Every name is still looked up.
+constexpr int32_t kNamesCopied = 16;
+
 void ReadAsPackage(const std::string& bytes) {
     TSectionImage image(bytes);
     const std::string_view all = image.Bytes();
@@ -36,7 +43,7 @@ void ReadAsPackage(const std::string& bytes) {
         Require((n >= 1 && n <= count) || name.empty());
         const std::string_view data = image.SectionData(name);
         Require(Inside(data, all));
-        Require(image.ReadSection(name) == data);
+        if (n <= kNamesCopied) Require(image.ReadSection(name) == data);
     }
     for (const char* probe : {"", "INFO.PAK", "<root>\\a", "\xB6", "a\xB6", "SO!#"}) Require(Inside(image.SectionData(probe), all));
     const TPackageCheck check = image.Check();
@@ -52,6 +59,29 @@ void ReadAsPackage(const std::string& bytes) {
         Require(marked.SectionData(name) == image.SectionData(stored));
     }
     for (const char* probe : {"\xB6", "a\xFF", "\xC3\xB6"}) Require(Inside(marked.SectionData(probe), marked.Bytes()));
+
+    // As the running program reads it: every name UTF-8, a plain package's from Windows-1252
+    // here; a name it cannot represent finds nothing, every other finds what its stored form finds.
+    const text::Encoding encoding = bytes.size() % 2 ? text::Encoding::Utf8 : text::Encoding::Ansi;
+    TSectionImage program(bytes);
+    program.UseProgramNames(encoding);
+    Require(program.SectionCount() == count);
+    for (int32_t n = 1; n <= count; ++n) {
+        const std::string name = program.SectionName(n);
+        const std::string_view data = program.SectionData(name);
+        Require(Inside(data, program.Bytes()));
+        if (program.Unreadable(n)) {
+            Require(encoding == text::Encoding::Utf8 && data.empty());
+            continue;
+        }
+        Require(IsUtf8(name));
+        const std::string stored = image.SectionName(n);
+        if (encoding == text::Encoding::Ansi) Require(name == text::Windows1252ToUtf8(stored));
+        if (n <= kNamesCopied) {
+            const std::string_view first = encoding == text::Encoding::Utf8 ? marked.SectionData(name) : image.SectionData(stored);
+            Require(data == first);
+        }
+    }
 }
 
 // Sections from the input: one byte gives a name length, the next a data length.

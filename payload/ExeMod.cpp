@@ -73,7 +73,8 @@ struct TSectionImage::TScan {
 struct TSectionImage::TProgramNames {
     std::vector<std::string> names;
     std::vector<bool> unreadable;
-    std::unordered_map<std::string, std::string_view> data;  // readable name -> its first section's data
+    std::vector<std::string_view> data;                 // each section's, for a readable name
+    std::unordered_map<std::string_view, size_t> first;  // readable name (in `names`) -> its first section
 };
 
 TSectionImage::TSectionImage() = default;
@@ -207,8 +208,11 @@ const TSectionImage::TProgramNames& TSectionImage::ProgramNames() const {
         std::optional<std::string> name = package::NameFromPackage(bytes, programEncoding_);
         read->unreadable.push_back(!name);
         read->names.push_back(name ? std::move(*name) : package::TextFromPackage(bytes, programEncoding_));
-        if (name && !read->data.count(read->names.back())) read->data.emplace(read->names.back(), StoredData(stored));
+        read->data.push_back(name ? StoredData(stored) : std::string_view());
     }
+    // The names stay where they are from here on: the map can hold views of them.
+    for (size_t i = 0; i < read->names.size(); ++i)
+        if (!read->unreadable[i]) read->first.emplace(read->names[i], i);
     programNamesRead_ = std::move(read);
     return *programNamesRead_;
 }
@@ -247,8 +251,8 @@ std::string_view TSectionImage::SectionData(std::string_view name) const {
         // A name of the list finds its section by the stored name; another (a control
         // section's, asked for by its ASCII name) is stored as it is written.
         const TProgramNames& read = ProgramNames();
-        const auto it = read.data.find(std::string(name));
-        if (it != read.data.end()) return it->second;
+        const auto it = read.first.find(name);
+        if (it != read.first.end()) return read.data[it->second];
         for (const char c : name)
             if (static_cast<unsigned char>(c) >= 0x80) return std::string_view();
         return StoredData(name);

@@ -1,7 +1,6 @@
 #include "platform/webview/HtmlCss.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <iterator>
 
 namespace {
@@ -40,14 +39,37 @@ std::optional<RgbColor> ParseHexDigits(std::string_view h) {
     return RgbColor{uint8_t(v[0] * 16 + v[1]), uint8_t(v[2] * 16 + v[3]), uint8_t(v[4] * 16 + v[5])};
 }
 
-// Parses a leading decimal number (with fraction); returns the rest in `rest`.
+// Parses a leading number as CSS writes one: a sign, digits with or without a fraction, and
+// an exponent; returns the rest in `rest`. By hand, not through the C library's strtod, which
+// also reads hexadecimal, "inf" and "nan" and costs the runtime some 18 KB.
 std::optional<double> LeadingNumber(std::string_view text, std::string_view& rest) {
-    std::string buffer(text.substr(0, 32));
-    const char* start = buffer.c_str();
-    char* end = nullptr;
-    double value = std::strtod(start, &end);
-    if (end == start || !(value == value) || value > 1e6 || value < -1e6) return std::nullopt;
-    rest = TrimAscii(text.substr(static_cast<size_t>(end - start)));
+    size_t at = 0;
+    while (at < text.size() && (text[at] == ' ' || (text[at] >= '\t' && text[at] <= '\r'))) ++at;
+    const bool negative = at < text.size() && text[at] == '-';
+    if (at < text.size() && (text[at] == '-' || text[at] == '+')) ++at;
+    auto digit = [&](size_t i) { return i < text.size() && text[i] >= '0' && text[i] <= '9'; };
+    double value = 0;
+    int digits = 0, scale = 0;
+    for (; digit(at); ++at, ++digits) value = value * 10 + (text[at] - '0');
+    if (at < text.size() && text[at] == '.' && (digits > 0 || digit(at + 1)))
+        for (++at; digit(at); ++at, ++digits, --scale) value = value * 10 + (text[at] - '0');
+    if (digits == 0) return std::nullopt;
+    if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
+        size_t e = at + 1;
+        const bool down = e < text.size() && text[e] == '-';
+        if (e < text.size() && (text[e] == '-' || text[e] == '+')) ++e;
+        if (digit(e)) {
+            int exponent = 0;
+            for (; digit(e); ++e) exponent = std::min(exponent * 10 + (text[e] - '0'), 1000);
+            scale += down ? -exponent : exponent;
+            at = e;
+        }
+    }
+    for (; scale > 0 && value <= 1e6; --scale) value *= 10;
+    for (; scale < 0; ++scale) value /= 10;
+    if (negative) value = -value;
+    if (value > 1e6 || value < -1e6) return std::nullopt;
+    rest = TrimAscii(text.substr(at));
     return value;
 }
 

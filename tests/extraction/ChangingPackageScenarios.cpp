@@ -102,6 +102,7 @@ TS_SCENARIO(changing_at_start) {
     ChangeFromHost(context, "changing_at_start", "truncate changing_at_start.exe " + std::to_string(runtime.nFileSizeLow));
     TS_CHECK_EQ(AnswerMessageBox(warning).text,
                 std::string("This is not a branded executable! You must use Trovesmith to build a valid executable!"));
+    for (int i = 0; i < 600 && IsWindow(warning) && IsWindowVisible(warning); ++i) Sleep(50);
     const TMessageBox fault = AnswerNextMessageBox(program);
     TS_CHECK_EQ(static_cast<long long>(program.WaitForExit()), 4LL);
     const std::string damaged =

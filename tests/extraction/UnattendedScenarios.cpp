@@ -276,3 +276,22 @@ TS_SCENARIO(unattended_bad_command_line_box) {
     TS_CHECK_EQ(box.text, std::string("Unknown switch /Q. /? lists the switches."));
     TS_CHECK_EQ(static_cast<long long>(program.WaitForExit()), 2LL);
 }
+
+// A package named like the relay copy takes no switch for the file to rewrite: it ends with 2
+// and touches nothing, where it once deleted what stood at \\S, wrote itself there and started
+// that copy without switches.
+TS_SCENARIO(unattended_relay_takes_no_switch) {
+    PackageMaker maker;
+    maker.Settings(PackageSettings{}).File({"r.txt", "r"});
+    const std::string made = maker.Save(context, "un-relay.exe");
+    MakeFolder("C:\\un-relay");
+    const std::string relay = "C:\\un-relay\\temp0a0.exe";
+    TS_CHECK(CopyFileA(made.c_str(), relay.c_str(), FALSE) != 0);
+    WriteFileText("C:\\S", "not the relay's to rewrite");
+    const Watched watched = RunWatched(relay, "/S /D=C:\\un-relay\\dest /LOG=C:\\un-relay\\relay.log");
+    TS_CHECK_EQ(static_cast<long long>(watched.code), 2LL);
+    TS_CHECK_EQ(ReadFileText("C:\\S"), std::string("not the relay's to rewrite"));
+    TS_CHECK(!Exists("C:\\un-relay\\dest"));
+    TS_CHECK_EQ(Join(std::vector<std::string>(watched.visible.begin(), watched.visible.end())), std::string(""));
+    DeleteFileA("C:\\S");
+}

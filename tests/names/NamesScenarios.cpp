@@ -347,8 +347,18 @@ TS_SCENARIO(lookalikes) {
             maker.Save(context, std::string(marked ? "marked" : "plain") + (toTemp ? "-temp" : "") + ".exe");
         }
     }
-    for (const bool marked : {true, false}) {
-        ForEachCase(cases, [&](const Case& c) {
+    struct Run {
+        std::string name;
+        bool marked;
+        const Case* c;
+    };
+    std::vector<Run> runs;
+    for (const bool marked : {true, false})
+        for (const Case& c : cases) runs.push_back({std::string(marked ? "marked" : "plain") + ", " + c.name, marked, &c});
+    {
+        ForEachCase(runs.data(), runs.data() + runs.size(), [&](const Run& run) {
+            const Case& c = *run.c;
+            const bool marked = run.marked;
             const std::string kind = marked ? "marked" : "plain";
             const std::string root = c.root + "-" + kind;
             auto inRoot = [&](const std::string& path) { return path.compare(0, c.root.size(), c.root) == 0 ? root + path.substr(c.root.size()) : path; };

@@ -56,6 +56,13 @@ const std::vector<Case> kCases = {
     {"style decoration", "<span style=\"text-decoration: underline line-through\">x</span>", {"\\ul\\strike x"}, {}},
     {"style size in points", "<span style=\"font-size:18pt\">x</span>", {"\\fs36 x"}, {}},
     {"style size in pixels", "<span style=\"font-size: 16px !important\">x</span>", {" x"}, {"\\fs"}},
+    // numbers as CSS writes them: fractions, exponents, a sign, a bare point
+    {"style size with a fraction", "<span style=\"font-size:10.5pt\">x</span>", {"\\fs21 x"}, {}},
+    {"style size with an exponent", "<span style=\"font-size:1.4e1pt\">x</span>", {"\\fs28 x"}, {}},
+    {"style size, point without digits after it", "<span style=\"font-size:9.pt\">x</span>", {"\\fs18 x"}, {}},
+    {"style colour in percentages", "<span style=\"color: rgb(+50%, .5e2%, 100%)\">x</span>", {"\\cf1 x"}, {}},
+    {"style size that is no number", "<span style=\"font-size: inf\">x</span><span style=\"font-size:0x10pt\">y</span>",
+     {" x"}, {"\\fs32"}},
     {"style normal weight undoes bold", "<b>a<span style=\"font-weight:normal\">b</span></b>", {"\\b a\\b0 b"}, {}},
     {"end tags close inner formatting", "<b><i>x</b>y", {"\\b\\i x\\b0\\i0 y"}, {}},
     // blocks

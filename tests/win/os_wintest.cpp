@@ -93,10 +93,47 @@ TEST(Os, SameFileNameFoldsLetterCaseAsTheSystem) {
         {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x81", false},
         {"a.txt", "a.txt ", false},
     };
-    text::SetEncoding(text::Encoding::Utf8);
-    for (const Case& c : utf8) EXPECT_EQ(os::SameFileName(c.a, c.b), c.same) << c.a << " / " << c.b;
+    // The program's names are UTF-8 in a plain package too (made so as they are read).
+    for (const text::Encoding encoding : {text::Encoding::Utf8, text::Encoding::Ansi}) {
+        text::SetEncoding(encoding);
+        for (const Case& c : utf8) EXPECT_EQ(os::SameFileName(c.a, c.b), c.same) << c.a << " / " << c.b;
+    }
     text::SetEncoding(text::Encoding::Ansi);
-    // A plain package's names in the code page (Windows-1252 here): é and É are one name.
-    EXPECT_TRUE(os::SameFileName("\xE9t\xE9.txt", "\xC9T\xC9.TXT"));
     EXPECT_FALSE(os::SameFileName("a.txt", "b.txt"));
+}
+
+// What the system gives (the temporary folder, the current folder, a path it makes full) comes
+// back whole as UTF-8 in a plain package too, never narrowed to a look-alike in the ANSI code
+// page (U+2215 for "\\", "L" for "\u0141"); what UTF-8 cannot hold is refused, not approximated.
+TEST(Os, WhatTheSystemGivesComesBackWhole) {
+    text::SetEncoding(text::Encoding::Ansi);
+    WinTestFolder folder;
+    const std::string odd = "\xC5\x81\xC3\xB3\x64\xC5\xBA \xE2\x88\x95..\xE2\x88\x95x";  // Łódź ∕..∕x
+    const std::string inside = folder.Path() + odd;
+    ASSERT_TRUE(os::MakeDirectory(inside));
+    wchar_t temp[MAX_PATH + 1], tmp[MAX_PATH + 1], current[MAX_PATH + 1];
+    GetEnvironmentVariableW(L"TEMP", temp, MAX_PATH + 1);
+    GetEnvironmentVariableW(L"TMP", tmp, MAX_PATH + 1);
+    GetCurrentDirectoryW(MAX_PATH + 1, current);
+    SetEnvironmentVariableW(L"TEMP", text::Widen(inside).c_str());
+    SetEnvironmentVariableW(L"TMP", text::Widen(inside).c_str());
+    EXPECT_EQ(os::TempPath(), inside + "\\");
+    ASSERT_TRUE(os::SetCurrentDir(inside));
+    EXPECT_EQ(os::CurrentDir(), inside);
+    EXPECT_EQ(os::FullPath("out"), inside + "\\out");
+    EXPECT_EQ(os::FullPath(inside.substr(0, 2) + "out"), inside + "\\out") << "drive-relative: the drive's current folder";
+    const std::string drive = os::FullPath(inside.substr(0, 2));  // Wine gives it with a final backslash
+    EXPECT_TRUE(drive == inside || drive == inside + "\\") << drive;
+    SetEnvironmentVariableW(L"TEMP", temp);
+    SetEnvironmentVariableW(L"TMP", tmp);
+    SetCurrentDirectoryW(current);
+
+    EXPECT_THROW(text::Narrow(L"a\xD800" L"b"), text::ENotRepresentable) << "a lone surrogate";
+    EXPECT_EQ(text::Narrow(L"\U0001F600"), "\xF0\x9F\x98\x80");
+    std::wstring wide;
+    EXPECT_FALSE(text::WidenName("caf\xE9", wide)) << "bytes that are not UTF-8 name nothing";
+    EXPECT_FALSE(os::FileExists(folder.Path() + "caf\xE9"));
+    EXPECT_TRUE(text::WidenName(odd, wide));
+    EXPECT_EQ(wide, L"\u0141\u00F3d\u017A \u2215..\u2215x");
+    EXPECT_TRUE(RemoveDirectoryW(text::Widen(inside).c_str()));
 }

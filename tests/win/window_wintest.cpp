@@ -90,9 +90,9 @@ std::wstring WindowText(HWND window) {
     return text;
 }
 
-// Every text a control shows goes in through the wide calls and comes back in the encoding it
-// went in with: a UTF-8 package's in any script, a plain package's in the ANSI code page,
-// where a plain-text document keeps a leading byte-order mark as before.
+// Every text a control shows goes in through the wide calls and comes back as the UTF-8 it went
+// in as, whatever the package: a plain package's texts are UTF-8 inside too, only its plain-text
+// document is read in the ANSI code page, where it keeps a leading byte-order mark as before.
 TEST(WindowTest, TextsCrossIntoWindowsAsUtf16) {
     struct Case {
         const char* name;
@@ -105,7 +105,7 @@ TEST(WindowTest, TextsCrossIntoWindowsAsUtf16) {
     const Case cases[] = {
         {"UTF-8", text::Encoding::Utf8, "Gr\xC3\xBC\xC3\x9F" "e \xD0\x9F\xD1\x80\xD0\xB8 \xE4\xBD\xA0 \xF0\x9F\x98\x80",
          L"Gr\u00FC\u00DFe \u041F\u0440\u0438 \u4F60 \U0001F600", "\xEF\xBB\xBF\xD0\x9F\xD1\x80\xD0\xB8", L"\u041F\u0440\u0438"},
-        {"Windows-1252", text::Encoding::Ansi, "Caf\xE9 \x80", L"Caf\u00E9 \u20AC", "\xEF\xBB\xBF" "Caf\xE9",
+        {"Windows-1252", text::Encoding::Ansi, "Caf\xC3\xA9 \xE2\x82\xAC", L"Caf\u00E9 \u20AC", "\xEF\xBB\xBF" "Caf\xE9",
          L"\u00EF\u00BB\u00BF" L"Caf\u00E9"},
     };
     ui::Application.Initialize();
