@@ -2,10 +2,11 @@
 #include <cstring>
 #include <memory>
 
-#include "archive/Archive.h"
 #include "archive/ArchiveFormat.h"
+#include "archive/ArchiveReader.h"
 #include "builder/PackageVerifier.h"
 #include "builder/cli/Commands.h"
+#include "extraction/Archive.h"
 #include "paths/PathSafety.h"
 #include "payload/ExeMod.h"
 #include "platform/Os.h"
@@ -81,22 +82,18 @@ void RefuseNonArchive(const std::string& path) {
     if (!magic) throw EInvalidHeader(path + " is not an archive: it does not begin with an archive header");
     if (DecodeArchiveHeader(raw).archiveType != kSingleArchiveType)
         throw EInvalidHeaderArchiveType(path + " is not an archive of the single type this tool reads");
-    TArchive().RecognizeMethod(std::string(DecodeArchiveHeader(raw).compressId, 3));
+    RecognizeMethod(std::string(DecodeArchiveHeader(raw).compressId, 3));
 }
 
 void ListCommand(const Arguments& args, std::FILE* out) {
     ExpectCount(args, 1);
     RefuseNonArchive(args[0]);
-    TArchive archive;
-    TStringList members;
-    archive.ListArchiveFiles(args[0], members);
-    for (int i = 0; i < members.Count(); ++i) {
-        const auto* info = static_cast<const TArchiveMemberInfo*>(members.Objects(i));
-        PrintLine(out, members[i] + '\t' + std::to_string(info->HeaderOffset) + '\t' +
-                           std::to_string(info->ExpandedSize) + '\t' + std::to_string(info->StoredSize) + '\t' +
-                           std::to_string(info->Method) + '\t' + std::to_string(info->Checksum) + '\t' +
-                           (info->Locked ? "1" : "0"));
-    }
+    TFileStream stream(args[0], FileMode::OpenRead, os::Share::Exclusive);
+    for (const TArchiveMember& member : TArchiveReader(stream).List())
+        PrintLine(out, member.Name + '\t' + std::to_string(member.HeaderOffset) + '\t' +
+                           std::to_string(member.ExpandedSize) + '\t' + std::to_string(member.StoredSize) + '\t' +
+                           std::to_string(member.Method) + '\t' + std::to_string(member.Checksum) + '\t' +
+                           (member.Locked ? "1" : "0"));
 }
 
 void ExpandCommand(const Arguments& args, std::FILE* out) {
@@ -124,9 +121,10 @@ void ExpandCommand(const Arguments& args, std::FILE* out) {
     }
 
     // Header, type and identifier first: stop at the first member before anything is written.
-    TArchive headerCheck;
-    headerCheck.OnCheckFile = [](std::string& path, TCProcessMode) { path.assign(1, '*'); };
-    headerCheck.ExpandArchiveFiles(archivePath, nullptr);
+    {
+        TFileStream stream(archivePath, FileMode::OpenRead, os::Share::Exclusive);
+        TArchiveReader(stream).CheckHead();
+    }
 
     TStringList members;
     archive.ListArchiveFiles(archivePath, members);

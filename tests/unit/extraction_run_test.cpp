@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "archive/Archive.h"
+#include "extraction/Archive.h"
 #include "builder/ArchiveWriter.h"
 #include "extraction/NotWritten.h"
 #include "package/ControlSections.h"
