@@ -3,7 +3,7 @@
 // package's user would see but the publisher hardly meant.
 #include <gtest/gtest.h>
 
-#include "archive/Archive.h"
+#include "archive/ArchiveReader.h"
 #include "builder/PackageBuilder.h"
 #include "package/ControlSections.h"
 #include "package/InstallSettings.h"
@@ -46,16 +46,14 @@ std::vector<std::string> SectionNames(const std::string& package) {
 std::string MemberText(const std::string& package, const std::string& section) {
     TSectionImage image(package);
     TMemoryStream archive(image.ReadSection(section));
-    TStringList names;
-    TArchive reader;
-    reader.ListArchiveStream(archive, names);
-    if (names.Count() != 1) return "members: " + std::to_string(names.Count());
-    const auto* info = static_cast<const TArchiveMemberInfo*>(names.Objects(0));
-    archive.Seek(info->HeaderOffset + 25 + static_cast<int64_t>(names[0].size()), os::SeekOrigin::Begin);
+    TArchiveReader reader(archive);
+    const std::vector<TArchiveMember> members = reader.List();
+    if (members.size() != 1) return "members: " + std::to_string(members.size());
+    reader.CheckHead();
+    TCodecState state;
     TMemoryStream text;
-    reader.ExpandMember(text, archive, info->StoredSize, info->ExpandedSize, info->Checksum, info->Method,
-                        image.ReadSection(section).substr(5, 3), false);
-    return names[0] + ":" + text.Data();
+    reader.Expand(members[0], text, state);
+    return members[0].Name + ":" + text.Data();
 }
 
 const char kPlainFace[] = "[package]\ntitle = App\nsite-text = Example\n";
