@@ -1,9 +1,12 @@
 #include "archive/Archive.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "archive/ArchiveFormat.h"
+#include "archive/CodecEngine.h"
 #include "paths/Dirs.h"
 #include "platform/Os.h"
 #include "platform/Stream.h"
@@ -30,6 +33,20 @@ bool ReadMemberHeader(TStream& stream, Member& member) {
     if (nameLength > stream.Size() - stream.Position()) return false;
     member.name.assign(static_cast<size_t>(nameLength), '\0');
     return stream.Read(member.name.data(), member.name.size()) == member.name.size();
+}
+
+// A stored member's bytes, summed on the way when `sum` is given. In pieces big enough for few
+// calls into the system and small enough to stay in the processor's cache.
+void CopyStored(TStream& dest, TStream& source, int64_t count, uint32_t* sum) {
+    constexpr size_t kChunk = 256 * 1024;
+    std::vector<char> buffer(static_cast<size_t>(std::min<int64_t>(count, kChunk)));
+    while (count > 0) {
+        const size_t n = static_cast<size_t>(std::min<int64_t>(count, static_cast<int64_t>(buffer.size())));
+        source.ReadBuffer(buffer.data(), n);
+        if (sum) *sum += codec::ByteSum(reinterpret_cast<const uint8_t*>(buffer.data()), n);
+        dest.WriteBuffer(buffer.data(), n);
+        count -= static_cast<int64_t>(n);
+    }
 }
 
 EFCreateError CreationErrorFrom(const Exception& openError) {
@@ -228,9 +245,14 @@ void TArchive::ExpandMember(TStream& dest, TStream& source, int32_t storedSize, 
                             uint32_t checksum, int method, const std::string& compressId, bool locked) {
     if (locked && Key == 0) throw EInvalidKey("File locked -- valid key required");
     uint32_t computed = 0;
+    const bool heldToHeader =
+        method == kMethodStored &&
+        (StoredCheck == TStoredCheck::Always || (StoredCheck == TStoredCheck::WhenGiven && checksum != 0));
     switch (method) {
         case kMethodStored:
-            if (storedSize > 0) dest.CopyFrom(source, storedSize);
+            if (heldToHeader && storedSize != expandedSize)
+                throw EBadChecksum("Bad checksum during expansion -- data may be invalid");
+            if (storedSize > 0) CopyStored(dest, source, storedSize, heldToHeader ? &computed : nullptr);
             break;
         case kMethodRle:
         case kMethodLzh:
@@ -243,7 +265,7 @@ void TArchive::ExpandMember(TStream& dest, TStream& source, int32_t storedSize, 
         default:
             break;
     }
-    if (method != kMethodStored && computed != checksum) {
+    if ((method != kMethodStored || heldToHeader) && computed != checksum) {
         if (!locked) throw EBadChecksum("Bad checksum during expansion -- data may be invalid");
         if (static_cast<uint32_t>(computed + Key) != checksum) throw EInvalidKey("File locked -- valid key required");
     }

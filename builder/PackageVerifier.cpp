@@ -72,6 +72,12 @@ void CheckPathAliases(const std::vector<std::pair<std::string, std::string>>& fi
 
 // Control texts: what the runtime's own readers make of PASSWORD.PAK and INFO.PAK.
 
+// The runtime's test of stored members (archive/Archive.h): every one in a package our builder
+// marked, one whose checksum field is given in a plain one.
+TStoredCheck StoredCheckOf(text::Encoding encoding) {
+    return encoding == text::Encoding::Utf8 ? TStoredCheck::Always : TStoredCheck::WhenGiven;
+}
+
 // Control texts are a few lines; a larger one is not expanded in memory here.
 constexpr int32_t kMaxControlText = 1 << 20;
 
@@ -233,6 +239,7 @@ std::vector<std::string> VerifyPackage(const std::string& bytes) {
             TMemoryStream archive(data);
             TStringList members;
             TArchive reader;
+            reader.StoredCheck = StoredCheckOf(encoding);
             reader.ListArchiveStream(archive, members);
             if (members.Count() != 1) {
                 problems.push_back(where + "holds " + std::to_string(members.Count()) + " members instead of 1");

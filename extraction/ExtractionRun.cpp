@@ -87,6 +87,10 @@ class TExtractionRun {
 public:
     TExtractionRun(TExtractionHost& host, const TRunPackage& package) : host_(host), package_(package) {
         archive_.ExceptionOnFileError = true;
+        // Stored data are held to their checksum and size: every member of a package our
+        // builder wrote (marked), those whose checksum field is given in a plain one.
+        archive_.StoredCheck =
+            text::CurrentEncoding() == text::Encoding::Utf8 ? TStoredCheck::Always : TStoredCheck::WhenGiven;
     }
     TExitCode Execute();
 

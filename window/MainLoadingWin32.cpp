@@ -114,6 +114,9 @@ void TMainForm::LoadPackage(TPackageSettingsTarget& settings) {
         return;
     }
     text::SetEncoding(mark == package::TTextEncodingMark::Utf8 ? text::Encoding::Utf8 : text::Encoding::Ansi);
+    // A control section whose stored data do not match their checksum fails closed, below.
+    FileArchive.StoredCheck =
+        mark == package::TTextEncodingMark::Utf8 ? TStoredCheck::Always : TStoredCheck::WhenGiven;
     for (const std::string& name : names)
         if (name != package::kTextEncodingSection) SectionNames->Add(name);
     std::string section;  // the one being loaded, for the message when it fails
