@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
+#include "archive/CodecEngine.h"
 #include "archive/Methods.h"
 
 using namespace archive_format;
@@ -32,6 +34,22 @@ bool ReadMemberHeader(TStream& stream, TArchiveMember& member) {
     member.Checksum = header.checksum;
     member.Locked = header.lockWord > 0;
     return true;
+}
+
+// A stored member's bytes held to its header: summed on the way. In pieces big enough for few
+// calls into the system and small enough to stay in the processor's cache.
+uint32_t CopySummed(TStream& dest, TStream& source, int64_t count) {
+    constexpr size_t kChunk = 256 * 1024;
+    std::vector<char> buffer(static_cast<size_t>(std::min<int64_t>(count, kChunk)));
+    uint32_t sum = 0;
+    while (count > 0) {
+        const size_t n = static_cast<size_t>(std::min<int64_t>(count, static_cast<int64_t>(buffer.size())));
+        source.ReadBuffer(buffer.data(), n);
+        sum += codec::ByteSum(reinterpret_cast<const uint8_t*>(buffer.data()), n);
+        dest.WriteBuffer(buffer.data(), n);
+        count -= static_cast<int64_t>(n);
+    }
+    return sum;
 }
 
 }  // namespace
@@ -119,10 +137,18 @@ TExpandResult TArchiveReader::Expand(const TArchiveMember& member, TStream& dest
 
     const TMethodRow* row = FindMethod(member.Method);
     const TMethodKind kind = row ? row->kind : TMethodKind::Caller;
+    const bool heldToHeader = row && kind == TMethodKind::Copy &&
+                              (options.StoredCheck == TStoredCheck::Always ||
+                               (options.StoredCheck == TStoredCheck::WhenGiven && member.Checksum != 0));
     uint32_t computed = 0;
     TExpandResult result = TExpandResult::Done;
     if (row && kind == TMethodKind::Copy) {
-        if (inputSize > 0) dest.CopyFrom(input, inputSize);
+        if (heldToHeader && inputSize != member.ExpandedSize)
+            throw EBadChecksum("Bad checksum during expansion -- data may be invalid");
+        if (heldToHeader)
+            computed = CopySummed(dest, input, inputSize);
+        else if (inputSize > 0)
+            dest.CopyFrom(input, inputSize);
     } else if (row && kind == TMethodKind::Codec) {
         result = RunCodec(state, options.Events, dest, input, inputSize, member.ExpandedSize, row->method, computed,
                           true);
@@ -130,7 +156,7 @@ TExpandResult TArchiveReader::Expand(const TArchiveMember& member, TStream& dest
         options.Custom->Expand(dest, input, inputSize, member.ExpandedSize, Head().CompressId, computed);
     }
     if (result == TExpandResult::Stopped) return result;
-    if (kind != TMethodKind::Copy && computed != member.Checksum) {
+    if ((kind != TMethodKind::Copy || heldToHeader) && computed != member.Checksum) {
         if (!member.Locked) throw EBadChecksum("Bad checksum during expansion -- data may be invalid");
         if (static_cast<uint32_t>(computed + options.Key) != member.Checksum)
             throw EInvalidKey("File locked -- valid key required");

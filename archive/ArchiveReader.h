@@ -76,8 +76,18 @@ struct TCustomMethod {
 // expands. Giving back null leaves the stored bytes as they are.
 using TMemberStage = std::function<std::unique_ptr<TStream>(TStream& stored, const TArchiveMember& member)>;
 
+// Whether a stored member's data are held to its header: its checksum (the byte sum the builder
+// writes) and its size (stored as declared). Other writers may have left the field 0, and
+// members of method 0 were never tested, so only a package that says it was built so asks for it.
+enum class TStoredCheck {
+    None,       // as always: copied as they come
+    WhenGiven,  // tested when the checksum field is not 0
+    Always,
+};
+
 struct TExpandOptions {
     uint32_t Key = 0;  // 0: no key; a locked member needs the right one
+    TStoredCheck StoredCheck = TStoredCheck::None;
     TCodecEvents Events;
     TMemberStage Stage;
     const TCustomMethod* Custom = nullptr;

@@ -71,6 +71,12 @@ void CheckPathAliases(const std::vector<std::pair<std::string, std::string>>& fi
 
 // Control texts: what the runtime's own readers make of PASSWORD.PAK and INFO.PAK.
 
+// The runtime's test of stored members (archive/ArchiveReader.h): every one in a package our builder
+// marked, one whose checksum field is given in a plain one.
+TStoredCheck StoredCheckOf(text::Encoding encoding) {
+    return encoding == text::Encoding::Utf8 ? TStoredCheck::Always : TStoredCheck::WhenGiven;
+}
+
 // Control texts are a few lines; a larger one is not expanded in memory here.
 constexpr int32_t kMaxControlText = 1 << 20;
 
@@ -252,7 +258,9 @@ std::vector<std::string> VerifyPackage(const std::string& bytes) {
                     continue;
                 }
                 TDiscardingStream expanded;
-                reader.Expand(m, expanded, codecState);
+                TExpandOptions options;
+                options.StoredCheck = StoredCheckOf(encoding);
+                reader.Expand(m, expanded, codecState, options);
                 if (expanded.count != m.ExpandedSize)
                     problems.push_back(where + "member \"" + m.Name + "\" expands to " +
                                               std::to_string(expanded.count) + " bytes instead of " +

@@ -84,6 +84,7 @@ TCustomMethod TArchive::CustomMethod() const {
 TExpandOptions TArchive::ExpandOptions(const TCustomMethod& custom) const {
     TExpandOptions options;
     options.Key = Key;
+    options.StoredCheck = StoredCheck;
     options.Events = TCodecEvents(OnShowProgress, OnPause);
     options.Custom = &custom;
     return options;

@@ -50,7 +50,12 @@ TStringList MemberNames(const std::vector<TArchiveMember>& members) {
 
 class TExtractionRun {
 public:
-    TExtractionRun(TExtractionHost& host, const TRunPackage& package) : host_(host), package_(package) {}
+    TExtractionRun(TExtractionHost& host, const TRunPackage& package) : host_(host), package_(package) {
+        // Stored data are held to their checksum and size: every member of a package our
+        // builder wrote (marked), those whose checksum field is given in a plain one.
+        expandOptions_.StoredCheck =
+            text::CurrentEncoding() == text::Encoding::Utf8 ? TStoredCheck::Always : TStoredCheck::WhenGiven;
+    }
     TExitCode Execute();
 
 private:
@@ -72,6 +77,7 @@ private:
     TExtractionHost& host_;
     const TRunPackage& package_;
     TCodecState codecState_;  // for every member of the run
+    TExpandOptions expandOptions_;  // how every member of the run is expanded
     std::string destFolder_;
     std::string folderMade_;  // the last folder a file went to, known to stand
     std::vector<TNotWritten> notWritten_;
@@ -214,7 +220,7 @@ void TExtractionRun::WriteFile(TArchiveReader& reader, const TArchiveMember& mem
     reader.CheckHead();
     // An archive that declares no bytes has nothing to expand.
     if (reader.Head().TotalSize <= 0) throw EFileNotWritten(reason::kDamaged);
-    if (WriteMemberFile(reader, member, path, fileStands, codecState_, {}) != TMemberFileResult::Written)
+    if (WriteMemberFile(reader, member, path, fileStands, codecState_, expandOptions_) != TMemberFileResult::Written)
         throw EFileNotWritten(reason::kDamaged);
     host_.FileDone(TFileOutcome::Written, path, "");
 }
@@ -253,7 +259,7 @@ std::string TExtractionRun::ShortcutListText() {
         throw EFileNotWritten(reason::kDamaged);
     reader.CheckHead();
     TMemoryStream text;
-    reader.Expand(member, text, codecState_);
+    reader.Expand(member, text, codecState_, expandOptions_);
     return text.Data();
 }
 

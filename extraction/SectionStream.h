@@ -1,11 +1,16 @@
 // A section's bytes (a view into the package) read as a stream; nothing can be written.
 // Every read reports how far the reader has come, so that the run can show progress and keep
-// its window answering during a long file whatever the member's method.
+// its window answering during a long file whatever the member's method. With a copier (the
+// package file read, not its view touched) short reads come from one read of up to
+// kSectionReadAhead bytes: a member header or a codec's input costs no call into the system.
 #pragma once
 #include <functional>
+#include <string>
 #include <string_view>
 
 #include "platform/Stream.h"
+
+constexpr size_t kSectionReadAhead = 64 * 1024;
 
 class TSectionStream : public TStream {
 public:
@@ -29,6 +34,8 @@ private:
 
     std::string_view bytes_;
     size_t position_ = 0;
+    std::string ahead_;     // the section's bytes from aheadFrom_ on, as the copier gave them
+    size_t aheadFrom_ = 0;
     TReadEvent onRead_;
     TCopier copy_;
 };

@@ -4,7 +4,7 @@
 #include "platform/Stream.h"
 
 void ExpandControlMember(const std::string& archiveBytes, TStream& dest, TCodecState& state,
-                         const TCodecEvents& events) {
+                         const TCodecEvents& events, TStoredCheck storedCheck) {
     // A section without an end word, or with no data, reads as empty.
     if (archiveBytes.empty()) throw EEmptyControlSection("The section is empty");
     TMemoryStream source(archiveBytes);
@@ -16,11 +16,13 @@ void ExpandControlMember(const std::string& archiveBytes, TStream& dest, TCodecS
     if (members.empty() || reader.Head().TotalSize <= 0) throw EEmptyControlSection("The archive holds no file");
     TExpandOptions options;
     options.Events = events;
+    options.StoredCheck = storedCheck;
     reader.Expand(members.front(), dest, state, options);
 }
 
-std::string ExpandControlMember(const std::string& archiveBytes, TCodecState& state, const TCodecEvents& events) {
+std::string ExpandControlMember(const std::string& archiveBytes, TCodecState& state, const TCodecEvents& events,
+                                TStoredCheck storedCheck) {
     TMemoryStream dest;
-    ExpandControlMember(archiveBytes, dest, state, events);
+    ExpandControlMember(archiveBytes, dest, state, events, storedCheck);
     return dest.Data();
 }

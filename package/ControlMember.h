@@ -3,6 +3,7 @@
 #pragma once
 #include <string>
 
+#include "archive/ArchiveReader.h"
 #include "archive/Codec.h"
 #include "platform/Exceptions.h"
 
@@ -15,7 +16,9 @@ TS_DECLARE_EXCEPTION(EEmptyControlSection, Exception);
 // `state`, telling `events` of its progress. A damaged archive raises the archive's own errors
 // (a header it does not recognise, a bad checksum, data cut short, a locked member), an empty
 // section or one without a member EEmptyControlSection.
+// `storedCheck` says whether a stored member is held to its checksum and size.
 void ExpandControlMember(const std::string& archiveBytes, TStream& dest, TCodecState& state,
-                         const TCodecEvents& events = {});
+                         const TCodecEvents& events = {}, TStoredCheck storedCheck = TStoredCheck::None);
 // The same into memory.
-std::string ExpandControlMember(const std::string& archiveBytes, TCodecState& state, const TCodecEvents& events = {});
+std::string ExpandControlMember(const std::string& archiveBytes, TCodecState& state, const TCodecEvents& events = {},
+                                TStoredCheck storedCheck = TStoredCheck::None);

@@ -335,16 +335,27 @@ TPackageCheck TSectionImage::Check() const {
     return CheckPackage(Bytes(), [this](std::string_view part, void* buffer) { CopyBytes(part, buffer); });
 }
 
+namespace {
+
+bool InView(std::string_view part, std::string_view mapped) {
+    return !mapped.empty() && part.data() >= mapped.data() && part.size() <= mapped.size() &&
+           part.data() - mapped.data() <= static_cast<ptrdiff_t>(mapped.size() - part.size());
+}
+
+}  // namespace
+
 void TSectionImage::CopyBytes(std::string_view part, void* buffer) const {
     // Under this a read of the file (a call into the system) costs more than the pages it spares.
     constexpr size_t kReadFrom = 64 * 1024;
+    if (part.size() >= kReadFrom && InView(part, mapped_.View())) ReadBytes(part, buffer);
+    else if (!part.empty()) std::memcpy(buffer, part.data(), part.size());
+}
+
+void TSectionImage::ReadBytes(std::string_view part, void* buffer) const {
     const std::string_view mapped = mapped_.View();
-    if (part.size() >= kReadFrom && part.data() >= mapped.data() && part.size() <= mapped.size() &&
-        part.data() - mapped.data() <= static_cast<ptrdiff_t>(mapped.size() - part.size())) {
-        mapped_.ReadAt(static_cast<uint64_t>(part.data() - mapped.data()), buffer, part.size());
-    } else if (!part.empty()) {
-        std::memcpy(buffer, part.data(), part.size());
-    }
+    if (part.empty()) return;
+    if (InView(part, mapped)) mapped_.ReadAt(static_cast<uint64_t>(part.data() - mapped.data()), buffer, part.size());
+    else std::memcpy(buffer, part.data(), part.size());
 }
 
 // ---- the process's image
@@ -383,7 +394,7 @@ std::vector<std::string> UnreadableSectionNames() {
 
 TPackageCheck CheckOwnImage() { return LoadedImage().Check(); }
 
-void CopyImageBytes(std::string_view part, void* buffer) { Image().CopyBytes(part, buffer); }
+void CopyImageBytes(std::string_view part, void* buffer) { Image().ReadBytes(part, buffer); }
 
 int32_t SectionCount() { return LoadedImage().SectionCount(); }
 

@@ -79,6 +79,10 @@ public:
     // Copies `part`, a view into this image, into `buffer`: a long stretch of a mapped file is
     // read from the file (which costs less than touching it page by page), the rest is copied.
     void CopyBytes(std::string_view part, void* buffer) const;
+    // The same, a mapped file's part always read from the file, never touched in the view: a
+    // file cut short or gone (a network file) then fails the read (EReadError) where touching
+    // the view would be a fault that ends the process.
+    void ReadBytes(std::string_view part, void* buffer) const;
 
 private:
     struct TScan;
@@ -119,7 +123,8 @@ void UseProgramSectionNames(text::Encoding encoding);
 std::vector<std::string> UnreadableSectionNames();
 // The process's image checked against its digests (see TSectionImage::Check).
 TPackageCheck CheckOwnImage();
-// Copies `part`, a view into the process's image, into `buffer` (see TSectionImage::CopyBytes).
+// Copies `part`, a view into the process's image, into `buffer`, from the file (see
+// TSectionImage::ReadBytes): the extraction run reads the package so, whatever happens to it.
 void CopyImageBytes(std::string_view part, void* buffer);
 
 int32_t SectionCount();

@@ -117,6 +117,9 @@ void TMainForm::LoadPackage(TPackageSettingsTarget& settings) {
         return;
     }
     text::SetEncoding(mark == package::TTextEncodingMark::Utf8 ? text::Encoding::Utf8 : text::Encoding::Ansi);
+    // A control section whose stored data do not match their checksum fails closed, below.
+    FileArchive.StoredCheck =
+        mark == package::TTextEncodingMark::Utf8 ? TStoredCheck::Always : TStoredCheck::WhenGiven;
     for (const std::string& name : names)
         if (name != package::kTextEncodingSection) SectionNames->Add(name);
     std::string section;  // the one being loaded, for the message when it fails
@@ -144,7 +147,7 @@ std::string TMainForm::ExpandToTempFile(const std::string& archiveBytes, const s
     std::string path = tempFiles_.Make(suffix);
     try {
         TFileStream out(path, FileMode::Create);
-        ExpandControlMember(archiveBytes, out, codecState_, TCodecEvents(FileArchive.OnShowProgress));
+        ExpandControlMember(archiveBytes, out, codecState_, TCodecEvents(FileArchive.OnShowProgress), FileArchive.StoredCheck);
     } catch (...) {
         tempFiles_.Remove(path);
         throw;
@@ -167,10 +170,10 @@ void TMainForm::LoadControlSections(std::string& section, TPackageSettingsTarget
         } else if (section == package::kIconSection) {
             IconFile = ExpandToTempFile(archiveBytes, ".ico");
         } else if (section == package::kPasswordSection) {
-            TTextReader reader(ExpandControlMember(archiveBytes, codecState_, TCodecEvents(FileArchive.OnShowProgress)));
+            TTextReader reader(ExpandControlMember(archiveBytes, codecState_, TCodecEvents(FileArchive.OnShowProgress), FileArchive.StoredCheck));
             ReadPasswordFile(reader, PackagePassword, *ProtectedFiles, *FilePasswords, text::CurrentEncoding());
         } else {
-            TTextReader reader(ExpandControlMember(archiveBytes, codecState_, TCodecEvents(FileArchive.OnShowProgress)));
+            TTextReader reader(ExpandControlMember(archiveBytes, codecState_, TCodecEvents(FileArchive.OnShowProgress), FileArchive.StoredCheck));
             ReadPackageSettings(reader, settings, text::CurrentEncoding());
         }
     }

@@ -271,3 +271,42 @@ TEST(ArchiveFaults, AmplificationIsDamageAndWritesNothing) {
         EXPECT_TRUE(folder.Files().empty()) << seed;
     }
 }
+
+// A stored member is held to its header when its package asks for it: its checksum (the byte
+// sum) and its size, stored as declared. A plain package's writer may have left the field 0,
+// which then passes; without the test, members of method 0 expand as they always did.
+TEST(ArchiveFaults, StoredMembersAreHeldToTheirChecksumAndSize) {
+    const struct {
+        const char* what;
+        std::function<void(ArchiveWriter&, EncodedMember&)> damage;
+        const char* none;       // the class raised with each setting, "" for none
+        const char* whenGiven;
+        const char* always;
+    } cases[] = {
+        {"as written", [](ArchiveWriter&, EncodedMember&) {}, "", "", ""},
+        {"a byte changed", [](ArchiveWriter&, EncodedMember& m) { m.stored[3] ^= 0x20; }, "", "EBadChecksum", "EBadChecksum"},
+        {"a byte turned into Ctrl+Z", [](ArchiveWriter&, EncodedMember& m) { m.stored[3] = 0x1A; }, "", "EBadChecksum",
+         "EBadChecksum"},
+        {"the field left 0", [](ArchiveWriter&, EncodedMember& m) { m.header.checksum = 0; }, "", "", "EBadChecksum"},
+        {"more declared than stored",
+         [](ArchiveWriter&, EncodedMember& m) { m.header.expandedSize = 10240; }, "", "EBadChecksum", "EBadChecksum"},
+        {"less declared than stored",
+         [](ArchiveWriter&, EncodedMember& m) { m.header.expandedSize -= 1; }, "", "EBadChecksum", "EBadChecksum"},
+    };
+    for (const auto& c : cases) {
+        const std::string bytes = Archive(c.damage);
+        const std::pair<TStoredCheck, const char*> settings[] = {
+            {TStoredCheck::None, c.none}, {TStoredCheck::WhenGiven, c.whenGiven}, {TStoredCheck::Always, c.always}};
+        for (const auto& [check, expected] : settings) {
+            TestFolder folder;
+            FixedSpaceArchive archive;
+            archive.StoredCheck = check;
+            archive.SetTargetPath(folder.Path());
+            EXPECT_EQ(ExpandOutTxt(archive, bytes), expected) << c.what << ", setting " << static_cast<int>(check);
+            // A member that fails leaves nothing at its path.
+            if (*expected) {
+                EXPECT_TRUE(folder.Files().empty()) << c.what;
+            }
+        }
+    }
+}

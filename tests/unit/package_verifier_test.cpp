@@ -193,3 +193,43 @@ TEST(PackageVerifier, ReadsAMarkedPackageAsUtf8) {
         EXPECT_TRUE(found) << c.what << ": " << (problems.empty() ? "no problem" : problems[0]);
     }
 }
+
+// Every stored member whose data do not match its checksum or declared size is reported: in a
+// marked package always, in a plain one where the checksum field is given (another writer may
+// have left it 0).
+TEST(PackageVerifier, ReportsEveryStoredMemberThatDoesNotMatchItsHeader) {
+    auto stored = [](const std::string& name, const std::function<void(EncodedMember&)>& damage) {
+        ArchiveWriter writer;
+        ArchiveMemberSource source;
+        source.name = name;
+        source.data = "stored data of " + name;
+        source.method = MemberMethod::Stored;
+        damage(writer.Add(source));
+        return writer.Bytes();
+    };
+    auto flip = [](EncodedMember& m) { m.stored[2] ^= 1; };
+    auto zero = [](EncodedMember& m) {
+        m.stored[2] ^= 1;
+        m.header.checksum = 0;
+    };
+    auto declared = [](EncodedMember& m) { m.header.expandedSize = 10240; };
+    const std::string mark = Section("UTF8.PAK", "UTF-8");
+    const std::string files = Section("<root>\\a.txt", stored("a.txt", flip)) + Section("<root>\\b.txt", stored("b.txt", zero)) +
+                              Section("<root>\\c.txt", stored("c.txt", declared)) +
+                              Section("PASSWORD.PAK", stored("p.txt", flip));
+    const struct {
+        const char* what;
+        std::string package;
+        std::vector<std::string> sections;  // those reported, in order
+    } cases[] = {
+        {"marked", kImage + mark + files, {"<root>\\a.txt", "<root>\\b.txt", "<root>\\c.txt", "PASSWORD.PAK"}},
+        {"plain", kImage + files, {"<root>\\a.txt", "<root>\\c.txt", "PASSWORD.PAK"}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> reported;
+        for (const std::string& problem : VerifyPackage(c.package))
+            if (problem.find("EBadChecksum") != std::string::npos)
+                reported.push_back(problem.substr(problem.find('"') + 1, problem.find('"', problem.find('"') + 1) - problem.find('"') - 1));
+        EXPECT_EQ(reported, c.sections) << c.what;
+    }
+}
