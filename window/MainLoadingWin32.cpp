@@ -151,7 +151,7 @@ std::string TMainForm::ExpandToTempFile(const std::string& archiveBytes, const s
 
 void TMainForm::LoadControlSections(std::string& section, TPackageSettingsTarget& settings) {
     const char* const order[] = {package::kDocumentSection, package::kIconSection, package::kPasswordSection,
-                                 package::kInfoSection};
+                                 package::kInfoSection,     package::kInstallSection, package::kLicenceSection};
     for (const char* name : order) {
         int index = SectionNames->IndexOf(name);
         if (index < 0) continue;
@@ -166,6 +166,12 @@ void TMainForm::LoadControlSections(std::string& section, TPackageSettingsTarget
         } else if (section == package::kPasswordSection) {
             TTextReader reader(ExpandControlMember(FileArchive, archiveBytes));
             ReadPasswordFile(reader, PackagePassword, *ProtectedFiles, *FilePasswords);
+        } else if (section == package::kInstallSection) {
+            Install = ReadInstallSettings(ExpandControlMember(FileArchive, archiveBytes));
+        } else if (section == package::kLicenceSection) {
+            Licence = ExpandControlMember(FileArchive, archiveBytes);
+            LicenceRtf = Licence.rfind("{\\rtf", 0) == 0;
+            HasLicence = true;
         } else {
             TTextReader reader(ExpandControlMember(FileArchive, archiveBytes));
             ReadPackageSettings(reader, settings);
