@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include "app/FaultExit.h"
+#include "extraction/LogHeader.h"
 #include "extraction/UnattendedHost.h"
 #include "paths/Dirs.h"
 #include "payload/Relaunch.h"
@@ -71,10 +72,11 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
         // and keeps the log; this process leaves no trace.
         if (Application.Terminated()) return static_cast<int>(TExitCode::Success);
         try {
-            unattended.OpenLog();
-        } catch (const std::exception&) {
+            unattended.OpenLog(LogHeader());
+        } catch (const std::exception& error) {
             if (!unattended.Silent())
-                Application.MessageBox("The log file " + unattended.Switches.LogFile + " cannot be created.",
+                Application.MessageBox("The log file " + unattended.Switches.LogFile + " cannot be created: " +
+                                           MessageOf(error),
                                        Application.Title(), MB_OK | MB_ICONERROR);
             return static_cast<int>(TExitCode::BadCommandLine);
         }

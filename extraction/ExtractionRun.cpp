@@ -10,6 +10,7 @@
 #include "extraction/SectionStream.h"
 #include "extraction/Shortcuts.h"
 #include "package/PackageText.h"
+#include "extraction/WrittenRecord.h"
 #include "paths/Dirs.h"
 #include "platform/Os.h"
 #include "platform/TextEncoding.h"
@@ -62,6 +63,10 @@ private:
     enum class TStep { Next, Stop };
 
     bool DestinationChosen();
+    bool RoomForFiles();
+    int64_t BytesToWrite();
+    TExitCode RunAfter(TExitCode code);
+    bool CleansUp() const { return ownFolder_; }
     TStep WalkSection(const std::string& name);
     bool ConfirmFilePassword(const std::string& name);
     void WriteSection(const std::string& name);
@@ -83,12 +88,21 @@ private:
     std::vector<TNotWritten> notWritten_;
     bool shortcutListPassed_ = false;  // the loop reached the shortcut list and found it readable
     uint32_t lastRepaint_ = 0;
+    bool ownFolder_ = false;    // the files go to a folder of their own, removed after the run
+    TWrittenRecord written_;    // what this run wrote, for that removal
 };
 
 TExitCode TExtractionRun::Execute() {
     if (!package_.PackagePassword.empty() && !host_.AskPackagePassword(package_.PackagePassword))
         return TExitCode::Cancelled;
+    if (package_.HasLicence && !host_.AskLicence(package_.Licence, package_.LicenceRtf)) return TExitCode::Cancelled;
     if (!DestinationChosen()) return TExitCode::Cancelled;
+    // Before anything is written: a disk that fills up halfway leaves a broken installation.
+    if (!RoomForFiles()) {
+        if (CleansUp()) written_.Remove();
+        host_.Close();
+        return TExitCode::FilesNotWritten;
+    }
 
     host_.BeginProgress(static_cast<int>(package_.Walked.size()));
     bool stopped = false;
@@ -100,8 +114,9 @@ TExitCode TExtractionRun::Execute() {
                 break;
             }
         } catch (const std::exception& failure) {
-            notWritten_.push_back({name, ReasonFor(failure)});
-            host_.FileDone(TFileOutcome::NotWritten, MapRoot(name, destFolder_), notWritten_.back().Reason);
+            // Named by the path it would have had: the user looks for it there.
+            notWritten_.push_back({MapRoot(name, destFolder_), ReasonFor(failure)});
+            host_.FileDone(TFileOutcome::NotWritten, notWritten_.back().File, notWritten_.back().Reason);
         }
     }
     host_.EndProgress();
@@ -112,25 +127,115 @@ TExitCode TExtractionRun::Execute() {
         MakeShortcuts();
     const bool complete = notWritten_.empty();
     if (!complete) host_.Message(NotWrittenText(notWritten_), TMessageIcon::Warning);
+    TExitCode code = !complete ? TExitCode::FilesNotWritten : stopped ? TExitCode::Cancelled : TExitCode::Success;
     // What the package opens or runs may well need a file that is missing.
     if (!stopped && complete) {
         if (!package_.OpenAfterPath.empty()) host_.Open(MapRoot(package_.OpenAfterPath, destFolder_));
-        if (package_.RunAfter) host_.Run(package_.RunAfterCommand);
+        if (package_.RunAfter) code = RunAfter(code);
+        if (code == TExitCode::Success && !package_.Install.FinishMessage.empty())
+            host_.Finish(package_.Install.FinishMessage);
     }
+    // Whatever became of the run and its command, a folder of its own leaves no trace.
+    if (CleansUp()) written_.Remove();
     host_.Close();
-    if (!complete) return TExitCode::FilesNotWritten;
-    return stopped ? TExitCode::Cancelled : TExitCode::Success;
+    return code;
+}
+
+// The command of a plain package goes to the shell as written; one that the package's
+// settings mark runs a file of the package, or is waited for, and its exit code ends the run.
+TExitCode TExtractionRun::RunAfter(TExitCode code) {
+    const TInstallSettings& install = package_.Install;
+    if (!install.RunAfterRoot && !install.RunAfterWait) {
+        host_.Run(package_.RunAfterCommand);
+        return code;
+    }
+    TSetupCommand command;
+    if (install.RunAfterRoot) {
+        command = RootCommand(package_.RunAfterCommand, destFolder_);
+    } else {
+        command.Program = package_.RunAfterCommand;  // unchanged, as the shell always took it
+    }
+    const TCommandEnd end = host_.Start(command, install.RunAfterWait);
+    host_.CommandDone(command, end);
+    if (!end.Started) {
+        host_.Message(NotStartedText(command, end.Problem), TMessageIcon::Error);
+        return TExitCode::FilesNotWritten;
+    }
+    return install.RunAfterWait ? static_cast<TExitCode>(end.ExitCode) : code;
 }
 
 bool TExtractionRun::DestinationChosen() {
-    if (package_.ExtractToTemp) {
+    const TInstallSettings& install = package_.Install;
+    if (host_.GivenDestination(destFolder_)) {
+        // /D= names the folder whatever the package says.
+    } else if (package_.ExtractToTemp) {
         destFolder_ = StripTrailingBackslash(package_.TempFolder);
-        return true;
+        if (install.Cleanup) {
+            // A folder of the run's own, so that removing what it wrote touches nothing else.
+            destFolder_ = MakeFolderOfItsOwn(package_.TempFolder, host_.TickCount() ^ static_cast<uint32_t>(
+                                                                     reinterpret_cast<uintptr_t>(this)));
+            if (destFolder_.empty()) {
+                host_.Message("No folder can be made in the temporary folder " + package_.TempFolder + ".",
+                              TMessageIcon::Error);
+                return false;
+            }
+            ownFolder_ = true;
+            written_.FolderMade(destFolder_);
+        }
+    } else {
+        std::vector<TDestinationRow> rows;
+        for (const std::string& name : package_.Sections)
+            if (ContainsRoot(name)) rows.push_back({FilePart(name), DisplayFolder(name)});
+        size_t token = 0;
+        const TKnownFolder known = KnownFolderAt(install.Destination, token);
+        destFolder_ = known == TKnownFolder::None ? install.Destination
+                                                  : ExpandKnownFolder(install.Destination, host_.KnownFolder(known));
+        if (!host_.AskDestination(rows, destFolder_)) return false;
     }
-    std::vector<TDestinationRow> rows;
-    for (const std::string& name : package_.Sections)
-        if (ContainsRoot(name)) rows.push_back({FilePart(name), DisplayFolder(name)});
-    return host_.AskDestination(rows, destFolder_);
+    // "E:\" + "\bin\data.bin" would name E:\\bin\data.bin: a drive's root loses its backslash,
+    // as every other folder does.
+    while (destFolder_.size() > 1 && destFolder_.back() == '\\') destFolder_.pop_back();
+    return true;
+}
+
+// The bytes the package files will take, from their archives' headers.
+int64_t TExtractionRun::BytesToWrite() {
+    int64_t total = 0;
+    for (const std::string& name : package_.Walked) {
+        if (PlaceOfSection(name) != TSectionPlace::Destination) continue;
+        try {
+            // Headers only: no progress to show for them.
+            TSectionStream section(
+                host_.SectionData(name), [](int64_t, int64_t) {},
+                [this](std::string_view part, void* buffer) { host_.CopySectionBytes(part, buffer); });
+            const std::vector<TArchiveMember> members = TArchiveReader(section).List();
+            const int member = MemberForSection(name, MemberNames(members));
+            if (member < 0) continue;
+            const int32_t size = members[static_cast<size_t>(member)].ExpandedSize;
+            if (size > 0) total += size;
+        } catch (const std::exception&) {
+            // A section that cannot be read is reported when its turn comes.
+        }
+    }
+    return total;
+}
+
+bool TExtractionRun::RoomForFiles() {
+    // The volume is asked through the deepest folder that stands.
+    std::string folder = destFolder_;
+    while (!folder.empty() && !os::DirectoryExists(folder.back() == ':' ? folder + "\\" : folder)) {
+        const size_t cut = folder.find_last_of('\\');
+        if (cut == std::string::npos || cut == 0) return true;  // nothing stands: the writing finds out
+        folder.resize(cut);
+    }
+    if (folder.empty()) return true;
+    if (folder.back() == ':') folder += '\\';
+    const int64_t free = host_.FreeBytes(folder);
+    if (free < 0) return true;
+    const int64_t needed = BytesToWrite();
+    if (needed <= free) return true;
+    host_.Message(NoRoomText(folder, needed, free), TMessageIcon::Error);
+    return false;
 }
 
 TExtractionRun::TStep TExtractionRun::WalkSection(const std::string& name) {
@@ -191,17 +296,39 @@ void TExtractionRun::MakeFolders(const std::string& folder) {
         // A drive or the root of one (the destination may be "C:\") is there or is not ours to make.
         if (level.empty() || level.back() == ':' || os::DirectoryExists(level)) continue;
         if (!os::MakeDirectory(level)) throw EFileNotWritten(reason::kFolderNotMade);
+        written_.FolderMade(level);
     }
     folderMade_ = folder;
 }
 
 // False when the user keeps the existing file.
 bool TExtractionRun::SettleClash(const std::string& path) {
-    switch (host_.AskClash(FilePart(path), StripTrailingBackslash(FolderPart(path)))) {
+    // Answered in advance by the switches or the package, a rename replaces an old<name> that
+    // an earlier run left, so that an upgrade can be run again and again; asked, the user keeps it.
+    TClashAnswer answer = TClashAnswer::Skip;
+    bool inAdvance = host_.GivenClashAnswer(answer);
+    if (!inAdvance) {
+        switch (package_.Install.OnClash) {
+        case TClashRule::Rename: answer = TClashAnswer::Rename, inAdvance = true; break;
+        case TClashRule::Overwrite: answer = TClashAnswer::Overwrite, inAdvance = true; break;
+        case TClashRule::Skip: answer = TClashAnswer::Skip, inAdvance = true; break;
+        case TClashRule::None:
+        case TClashRule::Ask:
+            inAdvance = !host_.AsksClashes();
+            answer = host_.AskClash(FilePart(path), StripTrailingBackslash(FolderPart(path)));
+            break;
+        }
+    }
+    const std::string old = FolderPart(path) + "old" + FilePart(path);
+    switch (answer) {
     case TClashAnswer::Overwrite:
         return true;
     case TClashAnswer::Rename:
-        if (os::RenameFile(path, FolderPart(path) + "old" + FilePart(path))) return true;
+        if (os::RenameFile(path, old)) return true;
+        if (inAdvance && os::FileExists(old)) {
+            os::SetAttributes(old, os::kAttrNormal);
+            if (os::MoveReplacing(path, old)) return true;
+        }
         host_.Message("Unable to rename old file. Maybe another file named \"old" + FilePart(path) +
                           "\" already exists in the directory. This file will be skipepd.",
                       TMessageIcon::Warning);
@@ -222,6 +349,7 @@ void TExtractionRun::WriteFile(TArchiveReader& reader, const TArchiveMember& mem
     if (reader.Head().TotalSize <= 0) throw EFileNotWritten(reason::kDamaged);
     if (WriteMemberFile(reader, member, path, fileStands, codecState_, expandOptions_) != TMemberFileResult::Written)
         throw EFileNotWritten(reason::kDamaged);
+    written_.FileWritten(path);
     host_.FileDone(TFileOutcome::Written, path, "");
 }
 
@@ -232,7 +360,7 @@ void TExtractionRun::MakeShortcuts() {
         records = ParseShortcutList(ShortcutListText());
     } catch (const std::exception& failure) {
         notWritten_.push_back({kShortcutSectionName, ReasonFor(failure)});
-        host_.FileDone(TFileOutcome::NotWritten, MapRoot(kShortcutSectionName, destFolder_), notWritten_.back().Reason);
+        host_.FileDone(TFileOutcome::NotWritten, kShortcutSectionName, notWritten_.back().Reason);
         return;
     }
     // A link that is not made costs that link only, and the log says which and why.
@@ -266,7 +394,7 @@ std::string TExtractionRun::ShortcutListText() {
 bool TExtractionRun::IsNotWritten(const std::string& target) const {
     const std::string path = MapRoot(target, destFolder_);
     for (const TNotWritten& file : notWritten_)
-        if (os::SameFileName(MapRoot(file.File, destFolder_), path)) return true;
+        if (os::SameFileName(file.File, path)) return true;
     return false;
 }
 
@@ -286,6 +414,20 @@ void TExtractionRun::Pace(int64_t position, int64_t size) {
 }
 
 }  // namespace
+
+int64_t TExtractionHost::FreeBytes(const std::string& folder) {
+    os::File opened = os::File::OpenFolder(folder);
+    return opened.IsOpen() ? opened.VolumeFreeBytes() : -1;
+}
+
+std::string NoRoomText(const std::string& folder, int64_t needed, int64_t free) {
+    return "There is not enough free space for the files of this package: they need " + ByteCount(needed) + ", and " +
+           folder + " has " + ByteCount(free) + " free. Nothing was written.";
+}
+
+std::string NotStartedText(const TSetupCommand& command, const std::string& problem) {
+    return "The program " + command.Text() + " could not be started" + (problem.empty() ? "." : ": " + problem);
+}
 
 TExitCode RunExtraction(TExtractionHost& host, const TRunPackage& package) {
     TExtractionRun run(host, package);

@@ -19,6 +19,8 @@
 #include <vector>
 
 #include "extraction/RunAnswers.h"
+#include "extraction/SetupCommand.h"
+#include "package/InstallSettings.h"
 #include "package/ShortcutList.h"
 #include "platform/StringList.h"
 #include "window/ExitCode.h"
@@ -43,7 +45,13 @@ struct TRunPackage {
     std::string TempFolder;             // with its final backslash
     std::string OpenAfterPath;          // may hold <root>; empty: nothing
     bool RunAfter = false;
-    std::string RunAfterCommand;        // passed on unchanged
+    std::string RunAfterCommand;        // passed on unchanged, unless Install says otherwise
+    // The installer's settings (INSTALL.PAK); a package without them has the defaults, which
+    // change nothing.
+    TInstallSettings Install;
+    bool HasLicence = false;            // LICENCE.PAK: the user accepts it before anything is written
+    std::string Licence;                // an RTF document, or a text in the package's encoding
+    bool LicenceRtf = false;
 };
 
 // A row of the destination dialog's list.
@@ -70,12 +78,28 @@ public:
 
     // False: the run is cancelled before anything is written.
     virtual bool AskPackagePassword(const std::string& expected) = 0;
-    // False: cancelled. Otherwise `folder` is the destination, normally without a final backslash.
+    // The package's licence; false: not accepted, and the run is cancelled before anything is
+    // written.
+    virtual bool AskLicence(const std::string& /*licence*/, bool /*rtf*/) { return true; }
+    // A destination given before the run (/D=), which takes the place of the package's and of
+    // the question.
+    virtual bool GivenDestination(std::string& /*folder*/) { return false; }
+    // False: cancelled. Otherwise `folder` is the destination, normally without a final
+    // backslash. On entry `folder` holds the package's own destination, or is empty.
     virtual bool AskDestination(const std::vector<TDestinationRow>& rows, std::string& folder) = 0;
+    // Where a known folder lies on this system (no final backslash); empty when unknown.
+    virtual std::string KnownFolder(TKnownFolder /*folder*/) { return ""; }
+    // Free bytes on the volume that holds the existing folder; -1 when the system does not say.
+    virtual int64_t FreeBytes(const std::string& folder);
     // False: this file is skipped. `destinationPath` is where it would be written.
     virtual bool AskFilePassword(const std::string& expected, const std::string& destinationPath) = 0;
     // A file `fileName` is already in `folder` (no final backslash).
     virtual TClashAnswer AskClash(const std::string& fileName, const std::string& folder) = 0;
+    // The answer to every clash given before the run (/O=), which takes the place of the
+    // package's own.
+    virtual bool GivenClashAnswer(TClashAnswer& /*answer*/) { return false; }
+    // Whether AskClash asks a person; a silent run answers with the switches' default.
+    virtual bool AsksClashes() { return true; }
 
     // The progress of the section loop: BeginProgress before the first section, EndProgress
     // after the last or at a stop; between the two the window takes no input but the stop.
@@ -97,6 +121,11 @@ public:
     // Through the shell; the outcome is not looked at.
     virtual void Open(const std::string& path) = 0;
     virtual void Run(const std::string& command) = 0;
+    // A command of a package whose settings say so: the program with its parameters in its
+    // folder, waited for when `wait` (the window answering meanwhile).
+    virtual TCommandEnd Start(const TSetupCommand& /*command*/, bool /*wait*/) { return {}; }
+    // The package's message after a complete run.
+    virtual void Finish(const std::string& /*text*/) {}
     // The end of the run that ends the program.
     virtual void Close() = 0;
 
@@ -105,12 +134,20 @@ public:
     virtual void FileDone(TFileOutcome, const std::string& /*destinationPath*/, const std::string& /*reason*/) {}
     // A line for the log alone, such as a shortcut that was not made.
     virtual void Note(const std::string& /*text*/) {}
+    // How the package's command ended, for a log.
+    virtual void CommandDone(const TSetupCommand&, const TCommandEnd&) {}
 };
 
 // Runs the whole extraction; the result is what the process should end with (Success, Cancelled,
-// FilesNotWritten). A run cancelled at the package password or the destination changes nothing and
-// does not close.
+// FilesNotWritten, or the exit code of a command waited for). A run cancelled at the package
+// password, the licence or the destination changes nothing and does not close.
 TExitCode RunExtraction(TExtractionHost& host, const TRunPackage& package);
 
 // The message of a run stopped by the user.
 inline constexpr const char* kStoppedText = "Stopped by user!";
+
+// The message of a destination without room for the package's files: its volume, what the
+// files need and what is free.
+std::string NoRoomText(const std::string& folder, int64_t needed, int64_t free);
+// The message of a package command that could not be started.
+std::string NotStartedText(const TSetupCommand& command, const std::string& problem);

@@ -11,9 +11,12 @@
 #include "extraction/Destination.h"
 #include "extraction/ExtractionRun.h"
 #include "extraction/GeneralPass.h"
+#include "extraction/KnownFolders.h"
+#include "extraction/Licence.h"
 #include "extraction/Password.h"
 #include "extraction/Proceed.h"
 #include "extraction/Shortcuts.h"
+#include "extraction/StartCommand.h"
 #include "extraction/UnattendedHost.h"
 #include "payload/ExeMod.h"
 #include "platform/Os.h"
@@ -45,16 +48,24 @@ public:
         return dialog.ShowModal() == ui::mrOk;
     }
 
+    bool AskLicence(const std::string& licence, bool rtf) override {
+        TLicenceForm dialog(&form_);
+        dialog.ShowLicence(licence, rtf);
+        return dialog.ShowModal() == ui::mrOk;
+    }
+
     bool AskDestination(const std::vector<TDestinationRow>& rows, std::string& folder) override {
         TDestinationForm dialog(&form_);
         for (const TDestinationRow& row : rows) {
             int index = dialog.Contents().AddRow(row.File);
             dialog.Contents().SetCell(index, 1, row.Folder);
         }
+        if (!folder.empty()) dialog.Propose(folder);
         if (dialog.ShowModal() != ui::mrOk) return false;
-        folder = dialog.Destination().Path();
+        folder = dialog.ChosenFolder();
         return true;
     }
+    std::string KnownFolder(TKnownFolder folder) override { return KnownFolderPath(folder); }
 
     bool AskFilePassword(const std::string& expected, const std::string& destinationPath) override {
         ShowProgressState();
@@ -149,6 +160,17 @@ public:
     void Run(const std::string& command) override {
         ShellExecuteW(form_.Handle(), L"open", text::Widen(command).c_str(), L"", L"", SW_SHOWNORMAL);
     }
+    TCommandEnd Start(const TSetupCommand& command, bool wait) override {
+        // The window waits with the run: it repaints, and takes no input meanwhile.
+        form_.SetEnabled(false);
+        const TCommandEnd end = StartCommand(command, wait, form_.Handle(), [] { Application.ProcessMessages(); });
+        form_.SetEnabled(true);
+        return end;
+    }
+    void Finish(const std::string& text) override {
+        Application.MessageBox(text, form_.titlePanel ? form_.titlePanel->Caption() : Application.Title(),
+                               MB_OK | MB_ICONINFORMATION);
+    }
     void Close() override { form_.Close(); }
 
 private:
@@ -187,6 +209,10 @@ TRunPackage PackageOf(const TMainForm& form) {
     package.OpenAfterPath = form.OpenAfterPath;
     package.RunAfter = form.RunAfter != 0;
     package.RunAfterCommand = form.RunAfterCommand;
+    package.Install = form.Install;
+    package.HasLicence = form.HasLicence;
+    package.Licence = form.Licence;
+    package.LicenceRtf = form.LicenceRtf;
     return package;
 }
 

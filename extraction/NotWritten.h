@@ -25,7 +25,8 @@ inline constexpr const char* kNotWrittenHeading = "These files were not extracte
 // Raised by the run itself when it finds a file cannot be written; the message is the reason.
 TS_DECLARE_EXCEPTION(EFileNotWritten, Exception);
 
-// A package file as the package holds it (its section name) and why it is not written.
+// A package file by the path it would have had (the shortcut list, which has none, by its
+// section's name) and why it is not written.
 struct TNotWritten {
     std::string File;
     std::string Reason;

@@ -29,6 +29,15 @@ std::string RunLogFileLine(TFileOutcome outcome, const std::string& destination,
 
 std::string RunLogMessageLine(const std::string& text) { return "message\t" + OneLine(text); }
 
+std::string RunLogHeaderLine(const std::string& packageFile, const std::string& product, const std::string& version,
+                             const std::string& started) {
+    return "package\t" + OneLine(packageFile) + "\t" + OneLine(product) + "\t" + OneLine(version) + "\t" + started;
+}
+
+std::string RunLogCommandLine(const std::string& command, const std::string& outcome) {
+    return "command\t" + OneLine(command) + "\t" + OneLine(outcome);
+}
+
 std::string RunLogExitLine(int exitCode) { return "exit code\t" + std::to_string(exitCode); }
 
 TRunLog::TRunLog(const std::string& path) : file_(os::File::Create(path)) {}
@@ -38,6 +47,10 @@ void TRunLog::File(TFileOutcome outcome, const std::string& destination, const s
 }
 
 void TRunLog::Message(const std::string& text) { WriteLine(RunLogMessageLine(text)); }
+
+void TRunLog::Command(const std::string& command, const std::string& outcome) {
+    WriteLine(RunLogCommandLine(command, outcome));
+}
 
 void TRunLog::Finish(int exitCode) { WriteLine(RunLogExitLine(exitCode)); }
 

@@ -5,7 +5,9 @@
 #include <shellapi.h>
 
 #include "extraction/ExtractionRun.h"
+#include "extraction/KnownFolders.h"
 #include "extraction/Shortcuts.h"
+#include "extraction/StartCommand.h"
 #include "extraction/UnattendedHost.h"
 #include "payload/ExeMod.h"
 #include "platform/Os.h"
@@ -28,8 +30,10 @@ public:
     // a question nobody can answer is answered no.
     bool AskPackagePassword(const std::string&) override { return false; }
     bool AskDestination(const std::vector<TDestinationRow>&, std::string&) override { return false; }
+    std::string KnownFolder(TKnownFolder folder) override { return KnownFolderPath(folder); }
     bool AskFilePassword(const std::string&, const std::string&) override { return false; }
     TClashAnswer AskClash(const std::string&, const std::string&) override { return TClashAnswer::Skip; }
+    bool AsksClashes() override { return false; }
 
     void BeginProgress(int) override {}
     void ShowFile(const std::string&) override {}
@@ -51,6 +55,9 @@ public:
     }
     void Run(const std::string& command) override {
         ShellExecuteW(nullptr, L"open", text::Widen(command).c_str(), L"", L"", SW_SHOWNORMAL);
+    }
+    TCommandEnd Start(const TSetupCommand& command, bool wait) override {
+        return StartCommand(command, wait, nullptr, nullptr);
     }
     void Close() override {}
 

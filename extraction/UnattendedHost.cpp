@@ -1,7 +1,9 @@
 #include "extraction/UnattendedHost.h"
 
+#include "paths/Dirs.h"
 #include "platform/Exceptions.h"
 #include "platform/TextEncoding.h"
+#include "platform/Os.h"
 
 bool TUnattended::Any() const {
     TCommandLine none;
@@ -9,9 +11,32 @@ bool TUnattended::Any() const {
     return !(Switches == none);
 }
 
-void TUnattended::OpenLog() {
+void TUnattended::OpenLog(const std::string& header) {
     if (Switches.LogFile.empty() || log_) return;
-    log_ = std::make_unique<TRunLog>(Switches.LogFile);
+    // A log in a folder that is not there yet (C:\Logs\App) is what an administrator means:
+    // the folders are made, and when one cannot be, the message says which and why.
+    const std::string folder = FolderPart(Switches.LogFile);
+    for (std::string level : PathLevels(folder)) {
+        level = StripTrailingBackslash(level);
+        if (level.empty() || level.back() == ':' || os::DirectoryExists(level)) continue;
+        if (!os::MakeDirectory(level))
+            throw EFCreateError("its folder " + level + " cannot be made: " + os::ErrorText(os::LastError()));
+    }
+    try {
+        log_ = std::make_unique<TRunLog>(Switches.LogFile);
+    } catch (const EFCreateError& error) {
+        // The file layer's message names the file, which the caller's message names already.
+        std::string reason = error.Message();
+        const std::string named = "Cannot create file \"" + Switches.LogFile + "\". ";
+        if (reason.rfind(named, 0) == 0) reason.erase(0, named.size());
+        throw EFCreateError(reason);
+    }
+    if (!header.empty()) {
+        try {
+            log_->Header(header);
+        } catch (const std::exception&) {
+        }
+    }
     std::vector<std::string> pending;
     pending.swap(pending_);
     for (const std::string& text : pending) LogMessage(text);
@@ -36,6 +61,14 @@ void TUnattended::LogFile(TFileOutcome outcome, const std::string& destination, 
     }
 }
 
+void TUnattended::LogCommand(const std::string& command, const std::string& outcome) {
+    if (!log_) return;
+    try {
+        log_->Command(command, outcome);
+    } catch (const std::exception&) {
+    }
+}
+
 void TUnattended::FinishLog(TExitCode code) {
     if (!log_) return;
     try {
@@ -53,17 +86,28 @@ bool TUnattendedHost::AskPackagePassword(const std::string& expected) {
     if (state_.Passwords.Holds(expected)) return true;
     if (!state_.Silent()) return inner_.AskPackagePassword(expected);
     packagePasswordMissing_ = true;
-    state_.LogMessage(kNoPackagePasswordText);
+    state_.LogMessage(state_.Switches.PasswordsFile.empty() ? kNoPasswordsFileText : kNoPackagePasswordText);
     return false;
 }
 
+// As other installers do, a silent start stands for the acceptance of the licence.
+bool TUnattendedHost::AskLicence(const std::string& licence, bool rtf) {
+    if (!state_.Silent()) return inner_.AskLicence(licence, rtf);
+    state_.LogMessage(kLicenceAcceptedText);
+    return true;
+}
+
+bool TUnattendedHost::GivenDestination(std::string& folder) {
+    if (!state_.Switches.HasDestination) return false;
+    folder = DestinationFolder(state_.Switches.Destination);
+    return true;
+}
+
 bool TUnattendedHost::AskDestination(const std::vector<TDestinationRow>& rows, std::string& folder) {
-    if (state_.Switches.HasDestination) {
-        folder = DestinationFolder(state_.Switches.Destination);
-        return true;
-    }
-    // A silent start without a destination never gets this far (RunUnattended).
-    if (state_.Silent()) return false;
+    if (GivenDestination(folder)) return true;
+    // A silent start takes the package's own destination; without one it never gets this far
+    // (RunUnattended).
+    if (state_.Silent()) return !folder.empty();
     return inner_.AskDestination(rows, folder);
 }
 
@@ -79,6 +123,12 @@ TClashAnswer TUnattendedHost::AskClash(const std::string& fileName, const std::s
     return inner_.AskClash(fileName, folder);
 }
 
+bool TUnattendedHost::GivenClashAnswer(TClashAnswer& answer) {
+    if (!state_.Switches.HasClashAnswer) return false;
+    answer = state_.Switches.ClashAnswer;
+    return true;
+}
+
 void TUnattendedHost::Message(const std::string& text, TMessageIcon icon) {
     state_.LogMessage(text);
     if (!state_.Silent()) inner_.Message(text, icon);
@@ -90,6 +140,25 @@ void TUnattendedHost::Open(const std::string& path) {
 
 void TUnattendedHost::Run(const std::string& command) {
     if (!state_.Switches.NoRun) inner_.Run(command);
+}
+
+TCommandEnd TUnattendedHost::Start(const TSetupCommand& command, bool wait) {
+    if (state_.Switches.NoRun) return {.Started = true, .ExitCode = 0, .Problem = {}};
+    return inner_.Start(command, wait);
+}
+
+void TUnattendedHost::Finish(const std::string& text) {
+    state_.LogMessage(text);
+    if (!state_.Silent()) inner_.Finish(text);
+}
+
+void TUnattendedHost::CommandDone(const TSetupCommand& command, const TCommandEnd& end) {
+    std::string outcome;
+    if (state_.Switches.NoRun) outcome = "not run (/NORUN)";
+    else if (!end.Started) outcome = "not started: " + end.Problem;
+    else outcome = "exit code " + std::to_string(static_cast<int32_t>(end.ExitCode));
+    state_.LogCommand(command.Text(), outcome);
+    inner_.CommandDone(command, end);
 }
 
 void TUnattendedHost::FileDone(TFileOutcome outcome, const std::string& destinationPath, const std::string& reason) {
@@ -115,7 +184,8 @@ std::string DestinationFolder(const std::string& switchValue) {
 }
 
 TExitCode RunUnattended(TExtractionHost& inner, const TRunPackage& package, TUnattended& state) {
-    if (state.Silent() && !state.Switches.HasDestination && !package.ExtractToTemp) {
+    if (state.Silent() && !state.Switches.HasDestination && !package.ExtractToTemp &&
+        package.Install.Destination.empty()) {
         state.LogMessage(kNoDestinationText);
         return TExitCode::BadCommandLine;
     }
@@ -125,6 +195,6 @@ TExitCode RunUnattended(TExtractionHost& inner, const TRunPackage& package, TUna
     TUnattendedHost host(inner, state);
     const TExitCode result = host.Result(RunExtraction(host, package));
     if (result == TExitCode::FilesNotWritten && host.Result(TExitCode::Success) == TExitCode::FilesNotWritten)
-        state.LogMessage(kFilePasswordsMissingText);
+        state.LogMessage(state.Switches.PasswordsFile.empty() ? kFilePasswordsNotGivenText : kFilePasswordsMissingText);
     return result;
 }

@@ -21,14 +21,16 @@ public:
     bool Any() const;
     bool Silent() const { return Switches.Silent; }
 
-    // Creates the /LOG= file (nothing without one) and writes the lines kept until then;
-    // raises EFCreateError.
-    void OpenLog();
+    // Creates the /LOG= file (nothing without one), and the folders it needs, and writes the
+    // header line `header` (see RunLog.h) and the lines kept until then; raises EFCreateError
+    // saying what could not be made, and why.
+    void OpenLog(const std::string& header = "");
     bool LogOpen() const { return log_ != nullptr; }
     // Lines before the log is open wait for it. A line that cannot be written is lost
     // rather than costing the run anything.
     void LogMessage(const std::string& text);
     void LogFile(TFileOutcome outcome, const std::string& destination, const std::string& reason);
+    void LogCommand(const std::string& command, const std::string& outcome);
     void FinishLog(TExitCode code);
 
 private:
@@ -42,6 +44,12 @@ inline constexpr const char* kNoDestinationText =
     "The switch /S needs /D=FOLDER: this package does not extract to the temporary folder.";
 inline constexpr const char* kNoPackagePasswordText = "The package password is not in the passwords file.";
 inline constexpr const char* kFilePasswordsMissingText = "Some files were skipped: their passwords are not in the passwords file.";
+// The same without a passwords file: nothing but the switch was missing.
+inline constexpr const char* kNoPasswordsFileText =
+    "The package needs a password, and no passwords file was given: start it with /PASSWORDS=FILE.";
+inline constexpr const char* kFilePasswordsNotGivenText =
+    "Some files were skipped: they need passwords, and no passwords file was given (/PASSWORDS=FILE).";
+inline constexpr const char* kLicenceAcceptedText = "The licence is accepted by the switch /S.";
 
 class TUnattendedHost final : public TExtractionHost {
 public:
@@ -51,9 +59,15 @@ public:
     std::string_view SectionData(const std::string& name) override { return inner_.SectionData(name); }
     void CopySectionBytes(std::string_view part, void* buffer) override { inner_.CopySectionBytes(part, buffer); }
     bool AskPackagePassword(const std::string& expected) override;
+    bool AskLicence(const std::string& licence, bool rtf) override;
+    bool GivenDestination(std::string& folder) override;
     bool AskDestination(const std::vector<TDestinationRow>& rows, std::string& folder) override;
+    std::string KnownFolder(TKnownFolder folder) override { return inner_.KnownFolder(folder); }
+    int64_t FreeBytes(const std::string& folder) override { return inner_.FreeBytes(folder); }
     bool AskFilePassword(const std::string& expected, const std::string& destinationPath) override;
     TClashAnswer AskClash(const std::string& fileName, const std::string& folder) override;
+    bool GivenClashAnswer(TClashAnswer& answer) override;
+    bool AsksClashes() override { return !state_.Silent() && inner_.AsksClashes(); }
 
     void BeginProgress(int sections) override { inner_.BeginProgress(sections); }
     void ShowFile(const std::string& fileName) override { inner_.ShowFile(fileName); }
@@ -70,12 +84,15 @@ public:
     }
     void Open(const std::string& path) override;
     void Run(const std::string& command) override;
+    TCommandEnd Start(const TSetupCommand& command, bool wait) override;
+    void Finish(const std::string& text) override;
     void Close() override { inner_.Close(); }
     void FileDone(TFileOutcome outcome, const std::string& destinationPath, const std::string& reason) override;
     void Note(const std::string& text) override {
         state_.LogMessage(text);
         inner_.Note(text);
     }
+    void CommandDone(const TSetupCommand& command, const TCommandEnd& end) override;
 
     // What the process ends with after the run returned `run`: a silent run that lacked the
     // package password ends with PasswordMissing, one that skipped files for lack of their

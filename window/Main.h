@@ -12,6 +12,7 @@
 #include "platform/shell/FastShellLink.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Form.h"
+#include "package/InstallSettings.h"
 #include "package/PackageSettings.h"
 #include "window/TempFiles.h"
 
@@ -60,6 +61,11 @@ public:
     std::string DocumentFile;
     int32_t UseIcon = 0;
     TProceedForm* ProceedForm = nullptr;  // the progress dialog while a run goes on
+    // The installer's extension, when the package carries it (INSTALL.PAK, LICENCE.PAK).
+    TInstallSettings Install;
+    bool HasLicence = false;
+    std::string Licence;  // an RTF document, or a text in the package's encoding
+    bool LicenceRtf = false;
     TExitCode ExitCode = TExitCode::Success;  // what the process ends with
     bool ExtractionRefused = false;  // the package cannot be read whole: nothing is extracted
 
@@ -95,8 +101,8 @@ private:
     // The image, its check, the encoding mark and the control sections, the settings going
     // to `settings` (the window itself, or a run without one).
     void LoadPackage(TPackageSettingsTarget& settings);
-    // DOCUMENT.PAK, ICON.PAK, PASSWORD.PAK and INFO.PAK in this order; `section` names the
-    // one at work, so that a failure can say which.
+    // DOCUMENT.PAK, ICON.PAK, PASSWORD.PAK and INFO.PAK in this order, then the installer's
+    // INSTALL.PAK and LICENCE.PAK; `section` names the one at work, so that a failure can say which.
     void LoadControlSections(std::string& section, TPackageSettingsTarget& settings);
     std::string ExpandToTempFile(const std::string& archiveBytes, const std::string& suffix);
 

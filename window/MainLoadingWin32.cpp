@@ -157,7 +157,7 @@ std::string TMainForm::ExpandToTempFile(const std::string& archiveBytes, const s
 
 void TMainForm::LoadControlSections(std::string& section, TPackageSettingsTarget& settings) {
     const char* const order[] = {package::kDocumentSection, package::kIconSection, package::kPasswordSection,
-                                 package::kInfoSection};
+                                 package::kInfoSection,     package::kInstallSection, package::kLicenceSection};
     for (const char* name : order) {
         int index = SectionNames->IndexOf(name);
         if (index < 0) continue;
@@ -172,6 +172,12 @@ void TMainForm::LoadControlSections(std::string& section, TPackageSettingsTarget
         } else if (section == package::kPasswordSection) {
             TTextReader reader(ExpandControlMember(archiveBytes, codecState_, TCodecEvents(FileArchive.OnShowProgress), FileArchive.StoredCheck));
             ReadPasswordFile(reader, PackagePassword, *ProtectedFiles, *FilePasswords, text::CurrentEncoding());
+        } else if (section == package::kInstallSection) {
+            Install = ReadInstallSettings(ExpandControlMember(archiveBytes, codecState_, TCodecEvents(FileArchive.OnShowProgress), FileArchive.StoredCheck));
+        } else if (section == package::kLicenceSection) {
+            Licence = ExpandControlMember(archiveBytes, codecState_, TCodecEvents(FileArchive.OnShowProgress), FileArchive.StoredCheck);
+            LicenceRtf = Licence.rfind("{\\rtf", 0) == 0;
+            HasLicence = true;
         } else {
             TTextReader reader(ExpandControlMember(archiveBytes, codecState_, TCodecEvents(FileArchive.OnShowProgress), FileArchive.StoredCheck));
             ReadPackageSettings(reader, settings, text::CurrentEncoding());

@@ -15,6 +15,7 @@
 #include "builder/ArchiveWriter.h"
 #include "extraction/NotWritten.h"
 #include "package/ControlSections.h"
+#include "package/InstallSettings.h"
 #include "paths/Dirs.h"
 #include "tests/unit/TestFolder.h"
 
@@ -38,6 +39,15 @@ public:
     std::map<std::string, TClashAnswer> clashAnswers;  // by file name; Overwrite when absent
     std::string stopAtFile;  // the stop button is pressed while this file is shown
     uint32_t msPerTick = 1;  // the clock moves by this much every time it is read
+    bool licenceAccepted = true;
+    std::string givenDestination;  // /D=; empty: none
+    bool clashGiven = false;       // /O=
+    TClashAnswer givenClash = TClashAnswer::Skip;
+    bool asksClashes = true;       // false: a silent run's AskClash
+    int64_t freeBytes = -1;        // unknown
+    std::map<TKnownFolder, std::string> knownFolders;
+    // How a started command ends; started with exit code 0 when not set.
+    std::function<TCommandEnd(const TSetupCommand&)> onStart;
 
     // What the run did.
     std::vector<TDestinationRow> rows;
@@ -45,6 +55,10 @@ public:
     std::vector<Shown> messages;
     std::vector<std::string> shortcuts;  // "link name -> target"
     std::vector<std::string> opened, run;
+    std::string proposed;               // the folder AskDestination was given
+    std::vector<std::string> started;   // "program|parameters|folder|wait"
+    std::vector<std::string> finished;  // finish messages
+    std::vector<std::string> freeAsked; // folders whose free space was asked
     int overall = 0, sectionsShown = -1, repaints = 0;
     bool progressOpen = false, closed = false, stop = false;
     uint32_t ticks = 0;
@@ -58,8 +72,34 @@ public:
         asked.push_back("package password " + expected);
         return packagePasswordTyped;
     }
+    bool AskLicence(const std::string& licence, bool rtf) override {
+        asked.push_back(std::string("licence ") + (rtf ? "rtf " : "text ") + licence);
+        return licenceAccepted;
+    }
+    bool GivenDestination(std::string& folder) override {
+        if (givenDestination.empty()) return false;
+        folder = givenDestination;
+        return true;
+    }
+    std::string KnownFolder(TKnownFolder known) override { return knownFolders[known]; }
+    int64_t FreeBytes(const std::string& folder) override {
+        freeAsked.push_back(folder);
+        return freeBytes;
+    }
+    bool GivenClashAnswer(TClashAnswer& answer) override {
+        if (clashGiven) answer = givenClash;
+        return clashGiven;
+    }
+    bool AsksClashes() override { return asksClashes; }
+    TCommandEnd Start(const TSetupCommand& command, bool wait) override {
+        started.push_back(command.Program + "|" + command.Parameters + "|" + command.Folder + "|" + (wait ? "wait" : "no wait"));
+        if (onStart) return onStart(command);
+        return {.Started = true, .ExitCode = 0, .Problem = {}};
+    }
+    void Finish(const std::string& text) override { finished.push_back(text); }
     bool AskDestination(const std::vector<TDestinationRow>& given, std::string& folder) override {
         rows = given;
+        proposed = folder;
         asked.push_back("destination");
         if (destinationChosen) folder = destination;
         return destinationChosen;
@@ -141,6 +181,8 @@ struct Package {
     bool extractToTemp = false;
     std::string openAfter;
     std::string runAfter;
+    TInstallSettings install;
+    std::string licence;  // empty: none
 
     Package& File(const std::string& path, const std::string& data, MemberMethod method = MemberMethod::Stored) {
         return Raw("<root>\\" + path, Archive(Leaf(path), data, method));
@@ -200,6 +242,10 @@ public:
         run.OpenAfterPath = package.openAfter;
         run.RunAfter = !package.runAfter.empty();
         run.RunAfterCommand = package.runAfter;
+        run.Install = package.install;
+        run.HasLicence = !package.licence.empty();
+        run.Licence = package.licence;
+        run.LicenceRtf = package.licence.rfind("{\\rtf", 0) == 0;
         const std::vector<std::string> outsideBefore = Outside();
         const TExitCode code = RunExtraction(host, run);
         EXPECT_EQ(Outside(), outsideBefore) << "something changed outside the destination";
@@ -311,7 +357,7 @@ TEST_F(ExtractionRunTest, FilesNotWrittenAreReportedWithTheirReason) {
         std::sort(expected.begin(), expected.end());
         EXPECT_EQ(Dest(), expected);
         EXPECT_EQ(host.messages,
-                  (std::vector<Shown>{{NotWrittenBox({{c.section, c.reason}}), TMessageIcon::Warning}}));
+                  (std::vector<Shown>{{NotWrittenBox({{MapRoot(c.section, dest), c.reason}}), TMessageIcon::Warning}}));
         // No link to the missing file, nothing opened or run.
         EXPECT_EQ(host.shortcuts, Lines{"First -> " + dest + "\\first.txt"});
         EXPECT_EQ(host.opened, Lines{});
@@ -328,7 +374,7 @@ TEST_F(ExtractionRunTest, FileAndFolderOfTheSameName) {
     FakeHost host;
     EXPECT_EQ(Run(package, host), TExitCode::FilesNotWritten);
     EXPECT_EQ(Dest(), Lines{"a=file a"});
-    EXPECT_EQ(host.messages, (std::vector<Shown>{{NotWrittenBox({{"<root>\\a\\a.txt", reason::kFolderNotMade}}),
+    EXPECT_EQ(host.messages, (std::vector<Shown>{{NotWrittenBox({{dest + "\\a\\a.txt", reason::kFolderNotMade}}),
                                                   TMessageIcon::Warning}}));
 }
 
@@ -363,7 +409,7 @@ TEST_F(ExtractionRunTest, NameClashAnswers) {
         {"Unable to rename old file. Maybe another file named \"olde.txt\" already exists in the directory. This file "
          "will be skipepd.",
          TMessageIcon::Warning},
-        {NotWrittenBox({{"<root>\\e.txt", reason::kNotRenamed}}), TMessageIcon::Warning},
+        {NotWrittenBox({{dest + "\\e.txt", reason::kNotRenamed}}), TMessageIcon::Warning},
     };
     EXPECT_EQ(host.messages, expected);
 }
@@ -439,7 +485,7 @@ TEST_F(ExtractionRunTest, StopEndsTheRunBeforeTheNextFile) {
         EXPECT_EQ(Run(package, host), c.code);
         std::vector<Shown> expected = {{kStoppedText, TMessageIcon::Error}};
         if (c.failureFirst)
-            expected.push_back({NotWrittenBox({{"<root>\\bad.txt", reason::kFolderInTheWay}}), TMessageIcon::Warning});
+            expected.push_back({NotWrittenBox({{dest + "\\bad.txt", reason::kFolderInTheWay}}), TMessageIcon::Warning});
         EXPECT_EQ(host.messages, expected);
         EXPECT_EQ(Dest(), c.failureFirst ? (Lines{"bad.txt\\", "one.txt=one"}) : (Lines{"bad.txt=bad", "one.txt=one"}));
         EXPECT_EQ(host.shortcuts, Lines{});
@@ -550,6 +596,234 @@ TEST_F(ExtractionRunTest, ThousandsOfRefusedSectionsMakeOneShortBox) {
     for (size_t i = 0; i < kMostFilesInBox; ++i) box += "\r\n - " + std::string(reason::kLeadsOutside);
     box += "\r\nand " + std::to_string(30000 - kMostFilesInBox) + " more files";
     EXPECT_EQ(host.messages, (std::vector<Shown>{{box, TMessageIcon::Warning}}));
+}
+
+// ---- the installer's settings (INSTALL.PAK, LICENCE.PAK)
+
+// The licence comes after the package password and before the destination; declined, the run
+// ends as cancelled at the destination does: nothing written, nothing closed.
+TEST_F(ExtractionRunTest, TheLicenceIsAcceptedBeforeTheDestination) {
+    for (const bool accepted : {true, false}) {
+        SCOPED_TRACE(accepted);
+        std::filesystem::remove_all(os::NativePath(dest));
+        std::filesystem::create_directory(os::NativePath(dest));
+        Package package;
+        package.File("a.txt", "a");
+        package.packagePassword = "pw";
+        package.licence = "{\\rtf1 Terms}";
+        FakeHost host;
+        host.licenceAccepted = accepted;
+        EXPECT_EQ(Run(package, host), accepted ? TExitCode::Success : TExitCode::Cancelled);
+        const Lines asked = accepted ? Lines{"package password pw", "licence rtf {\\rtf1 Terms}", "destination"}
+                                     : Lines{"package password pw", "licence rtf {\\rtf1 Terms}"};
+        EXPECT_EQ(host.asked, asked);
+        EXPECT_EQ(Dest(), accepted ? Lines{"a.txt=a"} : Lines{});
+        EXPECT_EQ(host.closed, accepted);
+    }
+}
+
+// The package's destination is what the dialog proposes, its known folder expanded; /D= takes
+// the place of it and of the temporary folder; a drive's root keeps no second backslash.
+TEST_F(ExtractionRunTest, WhereTheFilesGo) {
+    Package package;
+    package.File("bin\\a.txt", "a");
+    package.install.Destination = "<LocalAppData>\\Example App";
+    FakeHost host;
+    host.knownFolders[TKnownFolder::LocalAppData] = "C:\\Users\\u\\AppData\\Local";
+    EXPECT_EQ(Run(package, host), TExitCode::Success);
+    EXPECT_EQ(host.proposed, "C:\\Users\\u\\AppData\\Local\\Example App");
+    EXPECT_EQ(Dest(), (Lines{"bin\\", "bin\\a.txt=a"}));
+
+    package.install.Destination.clear();
+    package.extractToTemp = true;
+    std::filesystem::remove_all(os::NativePath(dest));
+    FakeHost given;
+    given.givenDestination = dest + "\\";  // as /D= with a final backslash
+    EXPECT_EQ(Run(package, given), TExitCode::Success);
+    EXPECT_EQ(given.asked, Lines{});
+    EXPECT_EQ(Dest(), (Lines{"bin\\", "bin\\a.txt=a"})) << "/D= wins over extract-to-temp";
+    EXPECT_FALSE(std::filesystem::exists(os::NativePath(folder.Path("temp"))));
+}
+
+// The files' expanded size against the free space of the destination's volume, before
+// anything is written: both figures in the message, nothing written, exit code 3.
+TEST_F(ExtractionRunTest, NothingIsWrittenWithoutRoomForEveryFile) {
+    Package package;
+    package.File("a.bin", std::string(3000, 'a'), MemberMethod::Rle).File("new\\b.bin", std::string(2000, 'b'));
+    for (const int64_t free : {int64_t(4999), int64_t(5000)}) {
+        SCOPED_TRACE(free);
+        std::filesystem::remove_all(os::NativePath(dest));
+        std::filesystem::create_directory(os::NativePath(dest));
+        FakeHost host;
+        host.freeBytes = free;
+        TRunPackage run;
+        for (const auto& [name, bytes] : package.sections) {
+            host.sections[name] = bytes;
+            run.Sections.push_back(name);
+            run.Walked.push_back(name);
+        }
+        host.destination = dest + "\\later\\app";  // the deepest folder that stands is asked
+        const TExitCode code = RunExtraction(host, run);
+        EXPECT_EQ(host.freeAsked, Lines{dest});
+        if (free < 5000) {
+            EXPECT_EQ(code, TExitCode::FilesNotWritten);
+            EXPECT_EQ(host.messages, (std::vector<Shown>{{"There is not enough free space for the files of this "
+                                                          "package: they need 4.9 KB, and " + dest + " has 4.9 KB "
+                                                          "free. Nothing was written.", TMessageIcon::Error}}));
+            EXPECT_EQ(Dest(), Lines{});
+            EXPECT_EQ(host.sectionsShown, -1) << "no progress began";
+            EXPECT_TRUE(host.closed);
+        } else {
+            EXPECT_EQ(code, TExitCode::Success);
+            EXPECT_EQ(Dest(), (Lines{"later\\", "later\\app\\", "later\\app\\a.bin=" + std::string(3000, 'a'),
+                                     "later\\app\\new\\", "later\\app\\new\\b.bin=" + std::string(2000, 'b')}));
+        }
+    }
+}
+
+// A clash settled in advance (/O=, the package's on-clash, a silent run's rename) never asks;
+// such a rename replaces an old<name> that an earlier run left, so that an upgrade can be run
+// again and again. The user's own Rename keeps it, and says so, as it always did.
+TEST_F(ExtractionRunTest, ClashesSettledInAdvance) {
+    struct Case {
+        const char* title;
+        TClashRule rule;
+        bool given;
+        TClashAnswer givenAnswer;
+        bool asks;
+        Lines asked;
+        Lines after;
+        size_t messages;
+    } cases[] = {
+        {"package: overwrite", TClashRule::Overwrite, false, {}, true, {"destination"}, {"a.txt=new", "olda.txt=older"}, 0},
+        {"package: skip", TClashRule::Skip, false, {}, true, {"destination"}, {"a.txt=old", "olda.txt=older"}, 0},
+        {"package: rename", TClashRule::Rename, false, {}, true, {"destination"}, {"a.txt=new", "olda.txt=old"}, 0},
+        {"/O= over the package", TClashRule::Skip, true, TClashAnswer::Overwrite, true, {"destination"},
+         {"a.txt=new", "olda.txt=older"}, 0},
+        {"silent default rename", TClashRule::None, false, {}, false, {"destination", "clash a.txt in " + dest},
+         {"a.txt=new", "olda.txt=old"}, 0},
+        {"package: ask, the user's Rename", TClashRule::Ask, false, {}, true,
+         {"destination", "clash a.txt in " + dest}, {"a.txt=old", "olda.txt=older"}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        std::filesystem::remove_all(os::NativePath(dest));
+        std::filesystem::create_directory(os::NativePath(dest));
+        Put("a.txt", "old");
+        Put("olda.txt", "older");
+        os::SetAttributes(dest + "\\olda.txt", os::kAttrReadOnly);
+        Package package;
+        package.File("a.txt", "new");
+        package.install.OnClash = c.rule;
+        FakeHost host;
+        host.clashGiven = c.given;
+        host.givenClash = c.givenAnswer;
+        host.asksClashes = c.asks;
+        host.clashAnswers["a.txt"] = TClashAnswer::Rename;
+        Run(package, host);
+        EXPECT_EQ(host.asked, c.asked);
+        EXPECT_EQ(Dest(), c.after);
+        EXPECT_EQ(host.messages.size(), c.messages);  // the rename's message, then the box of files not written
+    }
+}
+
+// run-after-command that begins with <root>\ runs that file, quoted, with its parameters, in the
+// destination; waited for, its exit code ends the run; one that cannot start is told and ends
+// with 3. The finish message comes only after a complete run.
+TEST_F(ExtractionRunTest, APackagesCommandRunsWaitsAndEndsTheRun) {
+    struct Case {
+        const char* title;
+        std::string command;
+        bool root, wait;
+        bool starts;
+        uint32_t exitCode;
+        Lines started;
+        TExitCode code;
+        Lines finished;
+    } cases[] = {
+        {"a file of the package, waited for", "\"<root>\\My Setup.exe\" /q /x", true, true, true, 0,
+         {dest + "\\My Setup.exe|/q /x|" + dest + "|wait"}, TExitCode::Success, {"Installed."}},
+        {"its exit code", "<root>\\setup.exe", true, true, true, 7, {dest + "\\setup.exe||" + dest + "|wait"},
+         static_cast<TExitCode>(7), {}},
+        {"a crash", "<root>\\setup.exe", true, true, true, 0xC0000005u,
+         {dest + "\\setup.exe||" + dest + "|wait"}, static_cast<TExitCode>(0xC0000005u), {}},
+        {"not waited for", "<root>\\setup.exe -a", true, false, true, 7,
+         {dest + "\\setup.exe|-a|" + dest + "|no wait"}, TExitCode::Success, {"Installed."}},
+        {"a plain command waited for", "notepad.exe", false, true, true, 3, {"notepad.exe|||wait"},
+         static_cast<TExitCode>(3), {}},
+        {"not started", "<root>\\setup.exe", true, true, false, 0,
+         {dest + "\\setup.exe||" + dest + "|wait"}, TExitCode::FilesNotWritten, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        std::filesystem::remove_all(os::NativePath(dest));
+        std::filesystem::create_directory(os::NativePath(dest));
+        Package package;
+        package.File("setup.exe", "MZ").File("My Setup.exe", "MZ");
+        package.runAfter = c.command;
+        package.install.RunAfterRoot = c.root;
+        package.install.RunAfterWait = c.wait;
+        package.install.FinishMessage = "Installed.";
+        FakeHost host;
+        host.onStart = [&](const TSetupCommand&) {
+            return TCommandEnd{c.starts, c.exitCode, c.starts ? "" : "Access denied."};
+        };
+        EXPECT_EQ(Run(package, host), c.code);
+        EXPECT_EQ(host.started, c.started);
+        EXPECT_EQ(host.run, Lines{});
+        EXPECT_EQ(host.finished, c.finished);
+        if (!c.starts) {
+            EXPECT_EQ(host.messages, (std::vector<Shown>{{"The program \"" + dest + "\\setup.exe\" could not be "
+                                                          "started: Access denied.", TMessageIcon::Error}}));
+        }
+    }
+}
+
+// With cleanup the files go to a new folder of the run's own in the temporary folder, the
+// command runs there and finds them, and afterwards everything the run wrote is gone again,
+// whatever the command did; a stopped or failed run cleans up too.
+TEST_F(ExtractionRunTest, CleanupLeavesTheTemporaryFolderAsItWas) {
+    const std::string temp = folder.Path("temp");
+    std::filesystem::create_directory(os::NativePath(temp));
+    WriteFile(temp + "\\someone else's.tmp", "kept");
+    struct Case {
+        const char* title;
+        uint32_t exitCode;
+        std::string stopAt;
+        bool damaged;
+        TExitCode code;
+    } cases[] = {
+        {"exit 0", 0, "", false, TExitCode::Success},
+        {"exit 7", 7, "", false, static_cast<TExitCode>(7)},
+        {"a crash", 0xC0000005u, "", false, static_cast<TExitCode>(0xC0000005u)},
+        {"stopped", 0, "b.txt", false, TExitCode::Cancelled},
+        {"a file not written", 0, "", true, TExitCode::FilesNotWritten},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        Package package;
+        package.File("setup.exe", "MZ").File("data\\a.txt", "a").File("data\\b.txt", "b");
+        if (c.damaged) package.Raw("<root>\\bad.txt", "");
+        package.extractToTemp = true;
+        package.runAfter = "<root>\\setup.exe /s";
+        package.install.RunAfterRoot = package.install.RunAfterWait = package.install.Cleanup = true;
+        FakeHost host;
+        host.stopAtFile = c.stopAt;
+        std::string ranIn;
+        host.onStart = [&](const TSetupCommand& command) {
+            ranIn = command.Folder;
+            EXPECT_EQ(Tree(command.Folder), (Lines{"data\\", "data\\a.txt=a", "data\\b.txt=b", "setup.exe=MZ"}));
+            return TCommandEnd{true, c.exitCode, ""};
+        };
+        EXPECT_EQ(Run(package, host), c.code);  // and the scratch folder, the temporary one in it, as it was
+        if (c.stopAt.empty() && !c.damaged) {
+            ASSERT_EQ(host.started.size(), 1u);
+            EXPECT_EQ(ranIn.rfind(temp + "\\trovesmith-", 0), 0u) << ranIn;
+        } else {
+            EXPECT_EQ(host.started, Lines{});
+        }
+        EXPECT_EQ(Tree(temp), Lines{"someone else's.tmp=kept"});
+    }
 }
 
 TEST(NotWrittenText, NamesTheFirstFilesAndCountsTheRest) {
