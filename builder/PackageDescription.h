@@ -31,6 +31,13 @@
 
 TS_DECLARE_EXCEPTION(EDescriptionError, EBuildError);
 
+// Whether the passwords protect the files' contents or only gate the dialogs.
+enum class Encryption {
+    Default,  // encrypted when any password is set
+    Aes,      // encryption = aes-256-gcm
+    None,     // encryption = none: the passwords are a gate, the files are not enciphered
+};
+
 struct PackageSettings {
     std::string title = "Title";
     std::string openAfter;
@@ -53,6 +60,8 @@ struct PackageSettings {
     bool useIcon = false;        // true once an icon is given, unless set otherwise
     bool useIconSet = false;
     std::string password;
+    Encryption encryption = Encryption::Default;
+    uint32_t keyIterations = 0;  // 0: the builder's least (key-iterations)
     // The package program's own face in Explorer: version information and execution level.
     std::string productName, productVersion, company, description, copyright;
     bool administrator = false;
@@ -64,6 +73,7 @@ struct PackageFileEntry {
     std::string password;
     MemberMethod method = MemberMethod::Auto;
     int line = 0;             // where it was described, for messages
+    int passwordLine = 0;
 };
 
 struct PackageFolderEntry {
@@ -72,6 +82,7 @@ struct PackageFolderEntry {
     std::string password;
     MemberMethod method = MemberMethod::Auto;
     int line = 0;
+    int passwordLine = 0;
 };
 
 struct ShortcutRecord {
@@ -87,6 +98,9 @@ struct PackageDescription {
     std::vector<ShortcutRecord> shortcuts;
     std::map<std::string, int> packageKeyLines;  // where each [package] key was given
 };
+
+// Whether the package's files are encrypted: a password is set and encryption is not none.
+bool EncryptsFiles(const PackageDescription& description);
 
 // Parses a description, UTF-8 text (a byte-order mark is allowed); raises EDescriptionError
 // "FILE:LINE: what is wrong" (and how to put it right) for bytes that are not UTF-8 (shown as

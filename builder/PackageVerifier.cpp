@@ -198,12 +198,14 @@ text::Encoding TakeTextEncodingMark(TSectionImage& image) {
 // Every section must read back, list one member and expand (streamed, nothing kept) with a
 // good checksum, every package path must name the file the runtime writes, and the control texts
 // must read back as written.
-std::vector<std::string> VerifyPackage(const std::string& bytes) {
+std::vector<std::string> VerifyPackage(const std::string& bytes, const std::vector<std::string>* passwords,
+                                       TEncryptionSummary* summary) {
     std::vector<std::string> problems;
     if (bytes.size() < 3 || bytes[2] != '\0') problems.push_back("not branded: the byte at offset 2 is not 0");
     TSectionImage image(bytes);
     const text::Encoding encoding = TakeTextEncodingMark(image);
     const int32_t count = image.SectionCount();
+    const std::optional<package::TCipherSection> cipher = ReadCipherSection(image);
     std::vector<std::pair<std::string, std::string>> fileSections;  // name and where, for aliases
     for (int32_t n = 1; n <= count; ++n) {
         const std::string name = image.SectionName(n);
@@ -213,6 +215,7 @@ std::vector<std::string> VerifyPackage(const std::string& bytes) {
             problems.push_back(where + "does not read back (no end marker, empty, or cut off by another section)");
             continue;
         }
+        if (name == package::kCipherSection) continue;  // bytes, no archive: CheckEncryption reads them
         if (name == package::kTextEncodingSection) {  // the mark: its text, no archive
             if (data != package::kTextEncodingData)
                 problems.push_back(where + "holds \"" + PrintableText(data.substr(0, 64)) + "\" instead of \"" +
@@ -247,6 +250,8 @@ std::vector<std::string> VerifyPackage(const std::string& bytes) {
             if (static_cast<uint8_t>(data[12]) != archive_format::kSingleArchiveType)
                 throw EInvalidHeaderArchiveType("Expand can't handle caSingle archive type in compressed header");
             reader.RecognizeMethod(data.substr(5, 3));
+            // Its contents are checked with the keys, if at all (CheckEncryption).
+            if (IsEncryptedSection(cipher ? &*cipher : nullptr, name, data)) continue;
             for (int i = 0; i < members.Count(); ++i) {
                 const auto* info = static_cast<const TArchiveMemberInfo*>(members.Objects(i));
                 if (info->Locked) {
@@ -268,6 +273,8 @@ std::vector<std::string> VerifyPackage(const std::string& bytes) {
     }
     CheckPathAliases(fileSections, encoding, problems);
     CheckControlTexts(image, encoding, problems);
+    const TEncryptionSummary encrypted = CheckEncryption(image, passwords, problems);
+    if (summary) *summary = encrypted;
     CheckWholePackage(image, problems);
     return problems;
 }

@@ -15,10 +15,15 @@ inline constexpr const char* kShortcutSection = "SHORTCUT.PAK";
 // ANSI code page, as in every package made before it existed.
 inline constexpr const char* kTextEncodingSection = "UTF8.PAK";
 inline constexpr std::string_view kTextEncodingData = "UTF-8";
+// Present in a package whose protected files are encrypted: how their keys are derived from the
+// passwords, a check of each key, and which key each encrypted file takes (CipherSection.h).
+// It takes the place of PASSWORD.PAK: such a package holds no password in any form. Without it
+// the passwords, if any, are a gate only, as in every package made before it existed.
+inline constexpr const char* kCipherSection = "CIPHER.PAK";
 
 inline bool IsControlSectionName(std::string_view name) {
     return name == kDocumentSection || name == kIconSection || name == kPasswordSection || name == kInfoSection ||
-           name == kShortcutSection || name == kTextEncodingSection;
+           name == kShortcutSection || name == kTextEncodingSection || name == kCipherSection;
 }
 
 }  // namespace package

@@ -2,11 +2,14 @@
 #include <memory>
 
 #include "archive/Archive.h"
+#include "archive/ArchiveFormat.h"
+#include "crypto/ChunkFormat.h"
 #include "builder/PackageVerifier.h"
 #include "builder/cli/Commands.h"
 #include "paths/PathSafety.h"
 #include "payload/ExeMod.h"
 #include "platform/Os.h"
+#include "platform/Stream.h"
 #include "platform/StringList.h"
 
 namespace {
@@ -39,6 +42,15 @@ std::vector<std::string> FolderLevels(const std::string& name) {
     return levels;
 }
 
+// The lock word of a listed member, which says whether the member is encrypted.
+int32_t LockWordOf(const std::string& archivePath, const TArchiveMemberInfo& info) {
+    TFileStream archive(archivePath, FileMode::OpenRead, os::Share::DenyWrite);
+    unsigned char raw[archive_format::kMemberHeaderSize];
+    archive.Seek(info.HeaderOffset, os::SeekOrigin::Begin);
+    archive.ReadBuffer(raw, sizeof raw);
+    return archive_format::DecodeMemberHeader(raw).lockWord;
+}
+
 // An archive from elsewhere must not write outside the folder it is expanded into.
 void RefuseUnsafeName(const std::string& name) {
     if (!IsSafeRelativePath(name)) throw EUnsafeMemberPath("Member path leaves the target folder: \"" + name + "\"");
@@ -51,8 +63,14 @@ void SectionsCommand(const Arguments& args, std::FILE* out) {
     TSectionImage image(ReadWholeFile(args[0]));
     TakeTextEncodingMark(image);  // names as the runtime takes them
     const int32_t count = image.SectionCount();
+    const std::optional<package::TCipherSection> cipher = ReadCipherSection(image);
     PrintLine(out, std::to_string(count));
-    for (int32_t n = 1; n <= count; ++n) PrintLine(out, image.SectionName(n));
+    for (int32_t n = 1; n <= count; ++n) {
+        const std::string name = image.SectionName(n);
+        PrintLine(out, IsEncryptedSection(cipher ? &*cipher : nullptr, name, image.SectionData(name))
+                           ? name + "\tencrypted"
+                           : name);
+    }
 }
 
 void SectionCommand(const Arguments& args, std::FILE*) {
@@ -74,7 +92,9 @@ void ListCommand(const Arguments& args, std::FILE* out) {
         PrintLine(out, members[i] + '\t' + std::to_string(info->HeaderOffset) + '\t' +
                            std::to_string(info->ExpandedSize) + '\t' + std::to_string(info->StoredSize) + '\t' +
                            std::to_string(info->Method) + '\t' + std::to_string(info->Checksum) + '\t' +
-                           (info->Locked ? "1" : "0"));
+                           (info->Locked ? "1" : "0") + (LockWordOf(args[0], *info) == chunks::kEncryptedLockWord
+                                                             ? "\tencrypted"
+                                                             : ""));
     }
 }
 

@@ -1,0 +1,77 @@
+// Reads an encrypted member: the stored chunks come from the archive stream, each is opened
+// (authenticated and decrypted) whole, and only chunks that authenticated are handed on. So a
+// decrypting stage stands in front of the codecs like any other source of stored bytes.
+#pragma once
+#include <cstdint>
+#include <memory>
+
+#include "archive/Codec.h"
+#include "crypto/ChunkFormat.h"
+#include "platform/Stream.h"
+
+// A chunk that does not authenticate, or encrypted data whose size no run of chunks has: the
+// member was damaged or changed in the package (or the key is not its key). A damaged
+// member, as far as the run is concerned.
+TS_DECLARE_EXCEPTION(EBadChunk, EDamagedMember);
+
+namespace chunks {
+
+// Opens one sealed chunk: false when it does not authenticate (then `out` is not to be used).
+class TChunkOpener {
+public:
+    virtual ~TChunkOpener() = default;
+    virtual bool Open(const uint8_t* nonce, std::string_view aad, const uint8_t* sealed, size_t size,
+                      const uint8_t* tag, uint8_t* out) const = 0;
+};
+
+// The system's AES-256-GCM with one key.
+class TAesGcmOpener final : public TChunkOpener {
+public:
+    explicit TAesGcmOpener(const crypto::TAesGcm& key) : key_(key) {}
+    bool Open(const uint8_t* nonce, std::string_view aad, const uint8_t* sealed, size_t size, const uint8_t* tag,
+              uint8_t* out) const override {
+        return key_.Open(nonce, aad, sealed, size, tag, out);
+    }
+
+private:
+    const crypto::TAesGcm& key_;
+};
+
+// The plain bytes of an encrypted member, read from `source` standing at the start of the
+// member's stored data, `storedSize` bytes of chunks. Reading only goes forward.
+class TDecryptingStream final : public TStream {
+public:
+    // EBadChunk when no run of chunks is `storedSize` bytes long.
+    TDecryptingStream(TStream& source, int64_t storedSize, uint32_t chunkSize, const TChunkOpener& opener,
+                      TChunkBinding binding);
+    ~TDecryptingStream() override;
+    TDecryptingStream(const TDecryptingStream&) = delete;
+    TDecryptingStream& operator=(const TDecryptingStream&) = delete;
+
+    // The member's plain bytes; EBadChunk when a chunk does not authenticate or the source
+    // ends before the last chunk.
+    size_t Read(void* buffer, size_t count) override;
+    size_t Write(const void*, size_t) override { return 0; }
+    // Only tells where reading stands (a seek by 0 from the current position).
+    int64_t Seek(int64_t offset, os::SeekOrigin origin) override;
+    int64_t Size() override { return layout_.PlainSize(); }
+
+    // Opens every chunk not read yet, so that the whole member has authenticated, even where
+    // its expansion did not need all of it; EBadChunk as Read.
+    void Finish();
+
+private:
+    void OpenNextChunk();
+
+    TStream& source_;
+    TChunkLayout layout_;
+    const TChunkOpener& opener_;
+    TChunkBinding binding_;
+    std::unique_ptr<uint8_t[]> sealed_;  // one stored chunk
+    std::unique_ptr<uint8_t[]> plain_;   // what authenticated of it
+    uint32_t next_ = 0;                  // the next chunk to open
+    size_t plainSize_ = 0, plainAt_ = 0;
+    int64_t position_ = 0;
+};
+
+}  // namespace chunks
