@@ -71,4 +71,10 @@ inline BCRYPT_AUTHENTICATED_CIPHER_MODE_INFO MessageInfo(const uint8_t* nonce, s
 
 inline TGcmKey& KeyOf(void* key) { return *static_cast<TGcmKey*>(key); }
 
+// A buffer the system is given for an empty message: with no output buffer it only tells the
+// size it would write, and neither checks nor makes a tag.
+inline PUCHAR Buffer(const uint8_t* bytes, UCHAR& standIn) {
+    return bytes ? const_cast<PUCHAR>(bytes) : &standIn;
+}
+
 }  // namespace crypto::cng

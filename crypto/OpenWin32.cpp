@@ -29,8 +29,9 @@ bool TAesGcm::Open(const uint8_t* nonce, std::string_view aad, const uint8_t* se
     if (size > ULONG_MAX) throw ECryptoError("A message too long for the cipher");
     BCRYPT_AUTHENTICATED_CIPHER_MODE_INFO info = MessageInfo(nonce, aad, tag);
     ULONG written = 0;
-    const NTSTATUS status = BCryptDecrypt(KeyOf(key_).Handle(), const_cast<PUCHAR>(sealed), static_cast<ULONG>(size),
-                                          &info, nullptr, 0, out, static_cast<ULONG>(size), &written, 0);
+    UCHAR in0 = 0, out0 = 0;
+    const NTSTATUS status = BCryptDecrypt(KeyOf(key_).Handle(), Buffer(sealed, in0), static_cast<ULONG>(size), &info,
+                                          nullptr, 0, Buffer(out, out0), static_cast<ULONG>(size), &written, 0);
     if (status == kAuthTagMismatch) return false;
     Check(status, "The system's cryptography could not decrypt");
     return written == size;

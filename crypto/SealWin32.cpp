@@ -12,8 +12,9 @@ void TAesGcm::Seal(const uint8_t* nonce, std::string_view aad, const uint8_t* pl
     if (size > ULONG_MAX) throw ECryptoError("A message too long for the cipher");
     BCRYPT_AUTHENTICATED_CIPHER_MODE_INFO info = MessageInfo(nonce, aad, tag);
     ULONG written = 0;
-    Check(BCryptEncrypt(KeyOf(key_).Handle(), const_cast<PUCHAR>(plain), static_cast<ULONG>(size), &info, nullptr, 0,
-                        out, static_cast<ULONG>(size), &written, 0),
+    UCHAR in0 = 0, out0 = 0;
+    Check(BCryptEncrypt(KeyOf(key_).Handle(), Buffer(plain, in0), static_cast<ULONG>(size), &info, nullptr, 0,
+                        Buffer(out, out0), static_cast<ULONG>(size), &written, 0),
           "The system's cryptography could not encrypt");
     if (written != size) throw ECryptoError("The system's cryptography could not encrypt");
 }

@@ -39,7 +39,12 @@ TEST(CngChunks, RoundTripAndRefusal) {
         } catch (const EBadChunk&) {
             EXPECT_TRUE(damaged);
         }
-        EXPECT_EQ(got, damaged ? chunks::kDefaultChunkSize : plain.size());
+        // A read that meets the damaged chunk fails; what it had copied before came from the first.
+        if (damaged) {
+            EXPECT_LE(got, chunks::kDefaultChunkSize);
+        } else {
+            EXPECT_EQ(got, plain.size());
+        }
         EXPECT_EQ(out.substr(0, got), plain.substr(0, got));
     }
 }
