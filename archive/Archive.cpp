@@ -155,8 +155,13 @@ bool TArchive::ExpandToFile(TStream& archive, const archive_format::MemberHeader
     }
 
     try {
-        ExpandMember(*out, archive, header.storedSize, header.expandedSize, header.checksum, header.method, compressId,
-                     header.lockWord > 0);
+        if (!(OnExpandMember && OnExpandMember(*out, archive, header))) {
+            // Its stored bytes are ciphertext: expanded as they are, they would pass for the file.
+            if (header.lockWord == kEncryptedLockWord)
+                throw EDamagedMember("An encrypted member that nothing here can open");
+            ExpandMember(*out, archive, header.storedSize, header.expandedSize, header.checksum, header.method,
+                         compressId, header.lockWord > 0);
+        }
         out->File().SetLastWriteTimeDos(header.fileDate);
         // A new file takes its attributes through the open file: one open fewer.
         if (!replacing) out->File().SetAttributes(attributes);

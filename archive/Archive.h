@@ -30,6 +30,10 @@ using TRecognizeEvent = std::function<void(const std::string& CompressID, bool& 
 // their byte sum in checksum (which starts at 0).
 using TExpandEvent = std::function<void(TStream& dest, TStream& source, int32_t Sourcesize, int32_t Destsize,
                                         const std::string& CompressID, uint32_t& checksum)>;
+// Expands a member by other means than the archive's own (an encrypted member), given its
+// header, from `source` standing at its data into `dest`; false leaves it to the archive.
+using TMemberExpandEvent =
+    std::function<bool(TStream& dest, TStream& source, const archive_format::MemberHeader& header)>;
 // TShowProgressEvent and TPauseEvent come with the codec engine (archive/Codec.h), and so does
 // EDamagedMember, raised for a coded member whose data end before its expanded size is
 // reached or would expand past it.
@@ -68,6 +72,9 @@ public:
     // Pause points of coded members (after each refill, before each block write): where a
     // caller that must stay responsive gives up its time slice. Nothing is done there unless set.
     TPauseEvent OnPause;
+    // Offered every member that expands into a file, before the archive's own means. A member
+    // that says it is encrypted and that this leaves to the archive is damaged.
+    TMemberExpandEvent OnExpandMember;
 
     // Appends each member's stored name with its TArchiveMemberInfo to list.
     void ListArchiveFiles(const std::string& archiveFileName, TStringList& list);

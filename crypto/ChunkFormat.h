@@ -15,15 +15,15 @@
 #include <string>
 #include <string_view>
 
+#include "archive/ArchiveFormat.h"
 #include "crypto/Crypto.h"
 
 namespace chunks {
 
 inline constexpr size_t kOverhead = crypto::kNonceSize + crypto::kTagSize;
-// The lock word of an encrypted member, which says so in the archive itself: negative, so a
-// reader that knows nothing of encryption takes the member for unlocked and then fails its
-// checksum (0: an encrypted member keeps no byte sum of its plain bytes).
-inline constexpr int32_t kEncryptedLockWord = static_cast<int32_t>(0x80434E45);  // "ENC" and 0x80
+// An encrypted member's lock word says so (archive_format::kEncryptedLockWord); its checksum is
+// 0: it keeps no byte sum of its plain bytes, which would tell whether a guess at them is right.
+using archive_format::kEncryptedLockWord;
 inline constexpr uint32_t kDefaultChunkSize = 64 * 1024;
 // The sizes a reader takes: a chunk is held whole in memory, twice.
 inline constexpr uint32_t kSmallestChunkSize = 1024;

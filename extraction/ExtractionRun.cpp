@@ -5,6 +5,7 @@
 
 #include "archive/Archive.h"
 #include "archive/ArchiveFormat.h"
+#include "crypto/SealedMember.h"
 #include "extraction/NotWritten.h"
 #include "extraction/SectionPlacement.h"
 #include "extraction/SectionStream.h"
@@ -96,10 +97,14 @@ private:
     bool DestinationChosen();
     TStep WalkSection(const std::string& name);
     bool ConfirmFilePassword(const std::string& name);
+    bool AskFilePassword(const std::string& name, const TPasswordMatch& match);
+    bool ExpandSealed(const std::string& name, TStream& dest, TStream& source,
+                      const archive_format::MemberHeader& header);
     void WriteSection(const std::string& name);
     void MakeFolders(const std::string& folder);
     bool SettleClash(const std::string& path, const std::string& member);
-    void WriteFile(TStream& section, const std::string& member, const std::string& path, bool fileStands);
+    void WriteFile(TStream& section, const std::string& name, const std::string& member, const std::string& path,
+                   bool fileStands);
     void MakeShortcuts();
     std::string ShortcutListText();
     bool IsNotWritten(const std::string& target) const;
@@ -117,7 +122,10 @@ private:
 };
 
 TExitCode TExtractionRun::Execute() {
-    if (!package_.PackagePassword.empty() && !host_.AskPackagePassword(package_.PackagePassword))
+    if (!package_.PackagePassword.empty() && !host_.AskPackagePassword(TExpectedPassword(package_.PackagePassword)))
+        return TExitCode::Cancelled;
+    if (package_.Keys && package_.Keys->Section().packageKey != package::kNoKey &&
+        !host_.AskPackagePassword(TKeyPassword(*package_.Keys, package_.Keys->Section().packageKey)))
         return TExitCode::Cancelled;
     if (!DestinationChosen()) return TExitCode::Cancelled;
 
@@ -176,10 +184,20 @@ TExtractionRun::TStep TExtractionRun::WalkSection(const std::string& name) {
 
 bool TExtractionRun::ConfirmFilePassword(const std::string& name) {
     const int index = FindProtectedFile(package_.ProtectedFiles, name);
-    if (index < 0) return true;
+    if (index >= 0 && !AskFilePassword(name, TExpectedPassword(package_.FilePasswords[index]))) return false;
+    // An encrypted file of its own password asks for it as a protected file always has; one
+    // under the package password has its key already.
+    const package::TEncryptedFile* file = package_.Keys ? package_.Keys->Section().Find(name) : nullptr;
+    if (file && (file->ownPassword || !package_.Keys->Key(file->key)) &&
+        !AskFilePassword(name, TKeyPassword(*package_.Keys, file->key)))
+        return false;
+    return true;
+}
+
+bool TExtractionRun::AskFilePassword(const std::string& name, const TPasswordMatch& match) {
     host_.ShowFile(FilePart(name));
     const std::string path = MapRoot(name, destFolder_);
-    if (host_.AskFilePassword(package_.FilePasswords[index], path)) return true;
+    if (host_.AskFilePassword(match, path)) return true;
     host_.FileDone(TFileOutcome::Skipped, path, skip_reason::kNoPassword);
     return false;
 }
@@ -206,7 +224,7 @@ void TExtractionRun::WriteSection(const std::string& name) {
     if (standing && (attributes & os::kAttrDirectory) != 0) throw EFileNotWritten(reason::kFolderInTheWay);
     if (standing && !package_.ExtractToTemp && !SettleClash(path, members[member])) return;
     // A clash settled by renaming the old file leaves none at the path.
-    WriteFile(section, members[member], path, standing && os::FileExists(path));
+    WriteFile(section, name, members[member], path, standing && os::FileExists(path));
 }
 
 // Every missing level of the folder, by its full path; the first that cannot be made ends it.
@@ -243,16 +261,37 @@ bool TExtractionRun::SettleClash(const std::string& path, const std::string& mem
 
 // The member goes to its full destination path; the archive's own route keeps an existing
 // file until the new one is complete.
-void TExtractionRun::WriteFile(TStream& section, const std::string& member, const std::string& path,
-                               bool fileStands) {
+void TExtractionRun::WriteFile(TStream& section, const std::string& name, const std::string& member,
+                               const std::string& path, bool fileStands) {
     TLeftoverGuard leftover(path, fileStands);
     archive_.OnCheckFile = [&path](std::string& target, TCProcessMode) { target = path; };
+    archive_.OnExpandMember = [this, &name](TStream& dest, TStream& source, const archive_format::MemberHeader& header) {
+        return ExpandSealed(name, dest, source, header);
+    };
     TStringList only;
     only.Add(member);
     archive_.ExpandArchiveStream(section, &only);
     if (only.Count() == 0) throw EFileNotWritten(reason::kDamaged);
     leftover.Keep();
     host_.FileDone(TFileOutcome::Written, path, "");
+}
+
+// The member of an encrypted file: only through its key, and only as the chunks its key sealed.
+// A file the package does not list as encrypted is left to the archive (which refuses a member
+// that says it is encrypted).
+bool TExtractionRun::ExpandSealed(const std::string& name, TStream& dest, TStream& source,
+                                  const archive_format::MemberHeader& header) {
+    const package::TEncryptedFile* file = package_.Keys ? package_.Keys->Section().Find(name) : nullptr;
+    if (!file) return false;
+    const crypto::TAesGcm* key = package_.Keys->Key(file->key);
+    // A member in the clear where the package says it is encrypted was put there by someone else.
+    if (!key || header.lockWord != archive_format::kEncryptedLockWord)
+        throw EBadChunk("An encrypted file whose member is not sealed under its key");
+    const chunks::TAesGcmOpener opener(*key);
+    chunks::ExpandSealedMember(TCodecEvents(archive_.OnShowProgress, archive_.OnPause), dest, source,
+                               header.storedSize, header.expandedSize, header.method,
+                               package_.Keys->Section().chunkSize, opener, {name, header.method, header.expandedSize});
+    return true;
 }
 
 void TExtractionRun::MakeShortcuts() {

@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "extraction/PasswordMatch.h"
 #include "extraction/RunAnswers.h"
 #include "package/ShortcutList.h"
 #include "platform/StringList.h"
@@ -38,6 +39,8 @@ struct TRunPackage {
     TStringList ProtectedFiles;         // per-file password gate: section names ...
     TStringList FilePasswords;          // ... and their passwords, entry by entry
     std::string PackagePassword;        // empty: none
+    // An encrypted package's keys (CIPHER.PAK), unlocked as the run goes; null: not encrypted.
+    package::TKeyRing* Keys = nullptr;
     bool ExtractToTemp = false;
     std::string TempFolder;             // with its final backslash
     std::string OpenAfterPath;          // may hold <root>; empty: nothing
@@ -67,12 +70,13 @@ public:
         if (!part.empty()) std::memcpy(buffer, part.data(), part.size());
     }
 
-    // False: the run is cancelled before anything is written.
-    virtual bool AskPackagePassword(const std::string& expected) = 0;
+    // False: the run is cancelled before anything is written. True once a password that
+    // matches has been given.
+    virtual bool AskPackagePassword(const TPasswordMatch& match) = 0;
     // False: cancelled. Otherwise `folder` is the destination, normally without a final backslash.
     virtual bool AskDestination(const std::vector<TDestinationRow>& rows, std::string& folder) = 0;
     // False: this file is skipped. `destinationPath` is where it would be written.
-    virtual bool AskFilePassword(const std::string& expected, const std::string& destinationPath) = 0;
+    virtual bool AskFilePassword(const TPasswordMatch& match, const std::string& destinationPath) = 0;
     // A file `fileName` is already in `folder` (no final backslash).
     virtual TClashAnswer AskClash(const std::string& fileName, const std::string& folder) = 0;
 

@@ -39,9 +39,9 @@ public:
     }
     void CopySectionBytes(std::string_view part, void* buffer) override { CopyImageBytes(part, buffer); }
 
-    bool AskPackagePassword(const std::string& expected) override {
+    bool AskPackagePassword(const TPasswordMatch& match) override {
         TGeneralPassForm dialog(&form_);
-        dialog.ExpectedPassword = expected;
+        dialog.Match = &match;
         return dialog.ShowModal() == ui::mrOk;
     }
 
@@ -56,10 +56,10 @@ public:
         return true;
     }
 
-    bool AskFilePassword(const std::string& expected, const std::string& destinationPath) override {
+    bool AskFilePassword(const TPasswordMatch& match, const std::string& destinationPath) override {
         ShowProgressState();
         TPasswordForm dialog(&form_);
-        dialog.ExpectedPassword = expected;
+        dialog.Match = &match;
         dialog.lblFName().SetCaption(destinationPath);
         return dialog.ShowModal() == ui::mrOk;
     }
@@ -181,6 +181,7 @@ TRunPackage PackageOf(const TMainForm& form) {
     package.ProtectedFiles.Assign(*form.ProtectedFiles);
     package.FilePasswords.Assign(*form.FilePasswords);
     package.PackagePassword = form.PackagePassword;
+    package.Keys = form.Keys.get();
     package.ExtractToTemp = form.ExtractToTemp != 0;
     package.TempFolder = TempFolder();
     package.OpenAfterPath = form.OpenAfterPath;

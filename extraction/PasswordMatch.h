@@ -18,6 +18,7 @@ class TExpectedPassword final : public TPasswordMatch {
 public:
     explicit TExpectedPassword(std::string expected) : expected_(std::move(expected)) {}
     bool Matches(const std::string& password) const override { return password == expected_; }
+    const std::string& Expected() const { return expected_; }
 
 private:
     std::string expected_;

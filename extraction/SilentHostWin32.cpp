@@ -26,9 +26,9 @@ public:
 
     // Only reached for what the switches leave open, which in a silent run is nothing:
     // a question nobody can answer is answered no.
-    bool AskPackagePassword(const std::string&) override { return false; }
+    bool AskPackagePassword(const TPasswordMatch&) override { return false; }
     bool AskDestination(const std::vector<TDestinationRow>&, std::string&) override { return false; }
-    bool AskFilePassword(const std::string&, const std::string&) override { return false; }
+    bool AskFilePassword(const TPasswordMatch&, const std::string&) override { return false; }
     TClashAnswer AskClash(const std::string&, const std::string&) override { return TClashAnswer::Skip; }
 
     void BeginProgress(int) override {}

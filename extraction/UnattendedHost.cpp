@@ -48,9 +48,9 @@ TUnattended& Unattended() {
     return state;
 }
 
-bool TUnattendedHost::AskPackagePassword(const std::string& expected) {
-    if (state_.Passwords.Holds(expected)) return true;
-    if (!state_.Silent()) return inner_.AskPackagePassword(expected);
+bool TUnattendedHost::AskPackagePassword(const TPasswordMatch& match) {
+    if (state_.Passwords.Holds(match)) return true;
+    if (!state_.Silent()) return inner_.AskPackagePassword(match);
     packagePasswordMissing_ = true;
     state_.LogMessage(kNoPackagePasswordText);
     return false;
@@ -66,9 +66,9 @@ bool TUnattendedHost::AskDestination(const std::vector<TDestinationRow>& rows, s
     return inner_.AskDestination(rows, folder);
 }
 
-bool TUnattendedHost::AskFilePassword(const std::string& expected, const std::string& destinationPath) {
-    if (state_.Passwords.Holds(expected)) return true;
-    if (!state_.Silent()) return inner_.AskFilePassword(expected, destinationPath);
+bool TUnattendedHost::AskFilePassword(const TPasswordMatch& match, const std::string& destinationPath) {
+    if (state_.Passwords.Holds(match)) return true;
+    if (!state_.Silent()) return inner_.AskFilePassword(match, destinationPath);
     filePasswordMissing_ = true;
     return false;
 }

@@ -50,9 +50,9 @@ public:
 
     std::string_view SectionData(const std::string& name) override { return inner_.SectionData(name); }
     void CopySectionBytes(std::string_view part, void* buffer) override { inner_.CopySectionBytes(part, buffer); }
-    bool AskPackagePassword(const std::string& expected) override;
+    bool AskPackagePassword(const TPasswordMatch& match) override;
     bool AskDestination(const std::vector<TDestinationRow>& rows, std::string& folder) override;
-    bool AskFilePassword(const std::string& expected, const std::string& destinationPath) override;
+    bool AskFilePassword(const TPasswordMatch& match, const std::string& destinationPath) override;
     TClashAnswer AskClash(const std::string& fileName, const std::string& folder) override;
 
     void BeginProgress(int sections) override { inner_.BeginProgress(sections); }

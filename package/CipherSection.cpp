@@ -1,7 +1,6 @@
 #include "package/CipherSection.h"
 
 #include <algorithm>
-#include <set>
 
 #include "crypto/ChunkFormat.h"
 
@@ -77,11 +76,11 @@ TCipherSection DecodeCipherSection(std::string_view data) {
         std::copy(tag.begin(), tag.end(), check.tag);
     }
     const uint32_t fileCount = in.U32();
-    std::set<std::string_view> names;
     for (uint32_t i = 0; i < fileCount; ++i) {
         TEncryptedFile file;
+        // A name listed twice takes the key of its first entry, as a lookup finds it.
         std::string_view name = in.Bytes(in.U16());
-        Require(!name.empty() && names.insert(name).second);
+        Require(!name.empty());
         file.section = std::string(name);
         file.key = in.U16();
         Require(file.key < keyCount);

@@ -151,7 +151,7 @@ std::string TMainForm::ExpandToTempFile(const std::string& archiveBytes, const s
 
 void TMainForm::LoadControlSections(std::string& section, TPackageSettingsTarget& settings) {
     const char* const order[] = {package::kDocumentSection, package::kIconSection, package::kPasswordSection,
-                                 package::kInfoSection};
+                                 package::kCipherSection, package::kInfoSection};
     for (const char* name : order) {
         int index = SectionNames->IndexOf(name);
         if (index < 0) continue;
@@ -163,6 +163,9 @@ void TMainForm::LoadControlSections(std::string& section, TPackageSettingsTarget
             DocumentFile = ExpandToTempFile(archiveBytes, ".htm");
         } else if (section == package::kIconSection) {
             IconFile = ExpandToTempFile(archiveBytes, ".ico");
+        } else if (section == package::kCipherSection) {
+            // Bytes, no archive: what turns the passwords into the keys of the encrypted files.
+            Keys = std::make_unique<package::TKeyRing>(package::DecodeCipherSection(archiveBytes));
         } else if (section == package::kPasswordSection) {
             TTextReader reader(ExpandControlMember(FileArchive, archiveBytes));
             ReadPasswordFile(reader, PackagePassword, *ProtectedFiles, *FilePasswords);
