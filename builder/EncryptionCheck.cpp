@@ -167,7 +167,13 @@ TEncryptionSummary CheckEncryption(const TSectionImage& image, const std::vector
             problems.push_back("no line of the passwords file is the package password");
     }
 
+    std::set<std::string_view> seen;
     for (const package::TEncryptedFile& file : cipher->files) {
+        if (!seen.insert(file.section).second) {
+            problems.push_back(std::string(package::kCipherSection) + ": lists \"" + PrintableText(file.section) +
+                               "\" twice; the runtime takes the key of its first entry");
+            continue;
+        }
         ++summary.files;
         const int32_t n = NumberOf(file.section);
         const std::string where = n > 0 ? Where(n, file.section) : std::string();

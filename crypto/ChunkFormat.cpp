@@ -13,14 +13,22 @@ void PutU32(std::string& out, uint32_t value) {
 
 }  // namespace
 
+// Where the chunk's place lies in its associated data: its index (4 bytes) and last flag (1).
+constexpr size_t kPlaceAt = kChunkLabel.size();
+
 std::string ChunkAad(const TChunkBinding& binding, uint32_t index, bool last) {
     std::string aad(kChunkLabel);
-    PutU32(aad, index);
-    aad += static_cast<char>(last ? 1 : 0);
+    aad.append(5, '\0');  // the place
     aad += static_cast<char>(binding.method);
     PutU32(aad, static_cast<uint32_t>(binding.expandedSize));
     aad += binding.section;  // last: its length is what remains
+    SetChunkPlace(aad, index, last);
     return aad;
+}
+
+void SetChunkPlace(std::string& aad, uint32_t index, bool last) {
+    for (size_t i = 0; i < 4; ++i) aad[kPlaceAt + i] = static_cast<char>((index >> (8 * i)) & 0xFF);
+    aad[kPlaceAt + 4] = static_cast<char>(last ? 1 : 0);
 }
 
 std::optional<TChunkLayout> TChunkLayout::Of(int64_t storedSize, uint32_t chunkSize) {

@@ -38,6 +38,8 @@ struct TChunkBinding {
 
 // The associated data of chunk `index`.
 std::string ChunkAad(const TChunkBinding& binding, uint32_t index, bool last);
+// Turns the associated data of one chunk of a member into another's.
+void SetChunkPlace(std::string& aad, uint32_t index, bool last);
 
 // Where the chunks of a member lie in its stored data.
 class TChunkLayout {

@@ -10,18 +10,18 @@ const char kBadChunkText[] = "Encrypted data do not authenticate -- the file is 
 
 TChunkLayout LayoutOf(int64_t storedSize, uint32_t chunkSize) {
     const std::optional<TChunkLayout> layout = TChunkLayout::Of(storedSize, chunkSize);
-    if (!layout) throw EBadChunk(kBadChunkText);
+    if (!layout) throw EDamagedMember(kBadChunkText);
     return *layout;
 }
 
 }  // namespace
 
 TDecryptingStream::TDecryptingStream(TStream& source, int64_t storedSize, uint32_t chunkSize,
-                                     const TChunkOpener& opener, TChunkBinding binding)
+                                     const TChunkOpener& opener, const TChunkBinding& binding)
     : source_(source),
       layout_(LayoutOf(storedSize, chunkSize)),
       opener_(opener),
-      binding_(std::move(binding)),
+      aad_(ChunkAad(binding, 0, false)),
       sealed_(new uint8_t[chunkSize + kOverhead]),
       plain_(new uint8_t[chunkSize]) {}
 
@@ -33,14 +33,13 @@ TDecryptingStream::~TDecryptingStream() { crypto::Wipe(plain_.get(), layout_.Chu
 void TDecryptingStream::OpenNextChunk() {
     const size_t stored = layout_.StoredLength(next_);
     const size_t size = stored - kOverhead;
-    if (source_.Read(sealed_.get(), stored) != stored) throw EBadChunk(kBadChunkText);
+    if (source_.Read(sealed_.get(), stored) != stored) throw EDamagedMember(kBadChunkText);
     const uint8_t* nonce = sealed_.get();
     const uint8_t* tag = sealed_.get() + crypto::kNonceSize + size;
-    const bool last = next_ + 1 == layout_.Count();
-    if (!opener_.Open(nonce, ChunkAad(binding_, next_, last), sealed_.get() + crypto::kNonceSize, size, tag,
-                      plain_.get())) {
+    SetChunkPlace(aad_, next_, next_ + 1 == layout_.Count());
+    if (!opener_.Open(nonce, aad_, sealed_.get() + crypto::kNonceSize, size, tag, plain_.get())) {
         crypto::Wipe(plain_.get(), size);
-        throw EBadChunk(kBadChunkText);
+        throw EDamagedMember(kBadChunkText);
     }
     ++next_;
     plainSize_ = size;

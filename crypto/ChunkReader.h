@@ -9,11 +9,6 @@
 #include "crypto/ChunkFormat.h"
 #include "platform/Stream.h"
 
-// A chunk that does not authenticate, or encrypted data whose size no run of chunks has: the
-// member was damaged or changed in the package (or the key is not its key). A damaged
-// member, as far as the run is concerned.
-TS_DECLARE_EXCEPTION(EBadChunk, EDamagedMember);
-
 namespace chunks {
 
 // Opens one sealed chunk: false when it does not authenticate (then `out` is not to be used).
@@ -41,15 +36,16 @@ private:
 // member's stored data, `storedSize` bytes of chunks. Reading only goes forward.
 class TDecryptingStream final : public TStream {
 public:
-    // EBadChunk when no run of chunks is `storedSize` bytes long.
+    // EDamagedMember when no run of chunks is `storedSize` bytes long: the member was cut short
+    // or grown.
     TDecryptingStream(TStream& source, int64_t storedSize, uint32_t chunkSize, const TChunkOpener& opener,
-                      TChunkBinding binding);
+                      const TChunkBinding& binding);
     ~TDecryptingStream() override;
     TDecryptingStream(const TDecryptingStream&) = delete;
     TDecryptingStream& operator=(const TDecryptingStream&) = delete;
 
-    // The member's plain bytes; EBadChunk when a chunk does not authenticate or the source
-    // ends before the last chunk.
+    // The member's plain bytes; EDamagedMember when a chunk does not authenticate (damaged or
+    // changed in the package, or not sealed under this key) or the source ends before the last.
     size_t Read(void* buffer, size_t count) override;
     size_t Write(const void*, size_t) override { return 0; }
     // Only tells where reading stands (a seek by 0 from the current position).
@@ -57,7 +53,7 @@ public:
     int64_t Size() override { return layout_.PlainSize(); }
 
     // Opens every chunk not read yet, so that the whole member has authenticated, even where
-    // its expansion did not need all of it; EBadChunk as Read.
+    // its expansion did not need all of it; EDamagedMember as Read.
     void Finish();
 
 private:
@@ -66,7 +62,7 @@ private:
     TStream& source_;
     TChunkLayout layout_;
     const TChunkOpener& opener_;
-    TChunkBinding binding_;
+    std::string aad_;  // of the next chunk
     std::unique_ptr<uint8_t[]> sealed_;  // one stored chunk
     std::unique_ptr<uint8_t[]> plain_;   // what authenticated of it
     uint32_t next_ = 0;                  // the next chunk to open

@@ -11,6 +11,9 @@ namespace crypto::cng {
 // Missing from the mingw headers.
 inline constexpr NTSTATUS kAuthTagMismatch = static_cast<NTSTATUS>(0xC000A002L);
 
+// One text for every failure of the system's cryptography: none of them is the user's to mend.
+inline constexpr const char* kFailed = "The system's cryptography failed";
+
 inline bool Succeeded(NTSTATUS status) { return status >= 0; }
 
 inline void Check(NTSTATUS status, const char* what) {
@@ -20,8 +23,7 @@ inline void Check(NTSTATUS status, const char* what) {
 class TAlgorithm {
 public:
     TAlgorithm(const wchar_t* name, ULONG flags) {
-        Check(BCryptOpenAlgorithmProvider(&handle_, name, nullptr, flags),
-              "The system's cryptography has no such algorithm");
+        Check(BCryptOpenAlgorithmProvider(&handle_, name, nullptr, flags), kFailed);
     }
     ~TAlgorithm() { BCryptCloseAlgorithmProvider(handle_, 0); }
     TAlgorithm(const TAlgorithm&) = delete;
@@ -39,11 +41,11 @@ public:
         Check(BCryptSetProperty(aes_.Handle(), BCRYPT_CHAINING_MODE,
                                 reinterpret_cast<PUCHAR>(const_cast<wchar_t*>(BCRYPT_CHAIN_MODE_GCM)),
                                 sizeof BCRYPT_CHAIN_MODE_GCM, 0),
-              "The system's cryptography has no GCM mode");
+              kFailed);
         // The system keeps the key object itself (Windows 7 and later).
         Check(BCryptGenerateSymmetricKey(aes_.Handle(), &key_, nullptr, 0, const_cast<PUCHAR>(key.bytes),
                                          sizeof key.bytes, 0),
-              "The system's cryptography could not take the key");
+              kFailed);
     }
     ~TGcmKey() { BCryptDestroyKey(key_); }
     TGcmKey(const TGcmKey&) = delete;

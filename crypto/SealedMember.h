@@ -11,7 +11,7 @@ class TStream;
 
 namespace chunks {
 
-// `source` stands at the member's stored data. Raises EBadChunk (a chunk that does not
+// `source` stands at the member's stored data. Raises EDamagedMember (a chunk that does not
 // authenticate, data cut short), EDamagedMember (a method the data do not decode by, another
 // size than declared) or the stream errors of `dest`. What reached `dest` before a failure is
 // not to be kept.

@@ -286,7 +286,7 @@ bool TExtractionRun::ExpandSealed(const std::string& name, TStream& dest, TStrea
     const crypto::TAesGcm* key = package_.Keys->Key(file->key);
     // A member in the clear where the package says it is encrypted was put there by someone else.
     if (!key || header.lockWord != archive_format::kEncryptedLockWord)
-        throw EBadChunk("An encrypted file whose member is not sealed under its key");
+        throw EDamagedMember("An encrypted file whose member is not sealed under its key");
     const chunks::TAesGcmOpener opener(*key);
     chunks::ExpandSealedMember(TCodecEvents(archive_.OnShowProgress, archive_.OnPause), dest, source,
                                header.storedSize, header.expandedSize, header.method,

@@ -1,6 +1,6 @@
 // Any bytes, read as an encrypted member, expand without fault: a size no run of chunks has,
 // a chunk that does not authenticate, a method that does not decode end in EDamagedMember (or
-// EBadChunk), never in a crash, a read past the data or bytes handed on from a chunk that did not
+// EDamagedMember), never in a crash, a read past the data or bytes handed on from a chunk that did not
 // authenticate. The same bytes read as CIPHER.PAK decode or are refused with
 // ECipherSectionError.
 //

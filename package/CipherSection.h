@@ -68,7 +68,8 @@ struct TCipherSection {
 
 std::string EncodeCipherSection(const TCipherSection& section);
 // Raises ECipherSectionError for data that do not read as the format says, or that name a key
-// there is none of, a chunk size or iteration count no reader takes, or a file twice.
+// there is none of, a chunk size or iteration count no reader takes. A file listed twice takes
+// the key of its first entry (verify reports it).
 TCipherSection DecodeCipherSection(std::string_view data);
 
 // The key `password` gives in a package with this salt and iteration count.

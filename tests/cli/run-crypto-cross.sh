@@ -60,7 +60,7 @@ data[at] ^= 0x20
 open(sys.argv[2], 'wb').write(data)
 PY
 verdict="$(windows verify "$(win "$work/flipped.exe")" --passwords "$(win "$work/all.txt")" 2>&1 | tr -d '\r')"
-grep -qF '"<root>\docs\big.txt": EBadChunk: Encrypted data do not authenticate' <<<"$verdict" ||
+grep -qF '"<root>\docs\big.txt": EDamagedMember: Encrypted data do not authenticate' <<<"$verdict" ||
   fail "a flipped byte: $verdict"
 
 [ $status -eq 0 ] && echo "PASS crypto cross"

@@ -131,16 +131,14 @@ TEST(ChunkFormat, EveryChangeFailsAndHandsOnNothingUnauthenticated) {
     };
     for (const Case& c : cases) {
         std::string got;
-        EXPECT_THROW(ReadAll(c.stored, c.key, c.binding, &got), EBadChunk) << c.what;
+        EXPECT_THROW(ReadAll(c.stored, c.key, c.binding, &got), EDamagedMember) << c.what;
         EXPECT_LE(got.size(), c.goodChunks * kChunk) << c.what;
         EXPECT_EQ(got, plain.substr(0, got.size())) << c.what;
     }
     // A size no run of chunks has is refused before anything is read.
     TMemoryStream source(stored);
     TAesGcmOpener opener(key);
-    EXPECT_THROW(TDecryptingStream(source, whole + 10, kChunk, opener, kBinding), EBadChunk);
-    // A damaged member is a damaged member to whoever reports it.
-    EXPECT_THROW(ReadAll(flip(10), key, kBinding), EDamagedMember);
+    EXPECT_THROW(TDecryptingStream(source, whole + 10, kChunk, opener, kBinding), EDamagedMember);
 }
 
 // The tags of chunks a member's method did not need are checked all the same.
@@ -153,7 +151,7 @@ TEST(ChunkFormat, FinishChecksTheChunksNotRead) {
     TDecryptingStream plain(source, static_cast<int64_t>(stored.size()), kChunk, opener, kBinding);
     char first[10];
     EXPECT_EQ(plain.Read(first, sizeof first), sizeof first);
-    EXPECT_THROW(plain.Finish(), EBadChunk);
+    EXPECT_THROW(plain.Finish(), EDamagedMember);
 }
 
 TEST(ChunkFormat, EachChunkHasItsOwnNonce) {
@@ -224,7 +222,6 @@ TEST(CipherSection, RefusesWhatDoesNotReadAsTheFormatSays) {
         {"no keys", with([](auto& s) { s.keys.clear(), s.packageKey = package::kNoKey, s.files.clear(); })},
         {"package key missing", with([](auto& s) { s.packageKey = 2; })},
         {"file key missing", with([](auto& s) { s.files[0].key = 2; })},
-        {"file twice", with([](auto& s) { s.files[1].section = s.files[0].section; })},
         {"empty file name", with([](auto& s) { s.files[0].section.clear(); })},
     };
     for (const auto& [what, data] : bad) EXPECT_THROW(package::DecodeCipherSection(data), package::ECipherSectionError) << what;

@@ -230,9 +230,9 @@ TEST(EncryptedPackage, VerifyChecksStructureAndWithPasswordsContents) {
         return false;
     };
     EXPECT_TRUE(has(VerifyPackage(flipped, nullptr), "damaged package")) << "the digest";
-    EXPECT_FALSE(has(VerifyPackage(flipped, nullptr), "EBadChunk"));
+    EXPECT_FALSE(has(VerifyPackage(flipped, nullptr), "EDamagedMember"));
     const std::vector<std::string> opened = VerifyPackage(flipped, &both);
-    EXPECT_TRUE(has(opened, "section 4 \"<root>\\a.txt\": EBadChunk: Encrypted data do not authenticate")) << opened[0];
+    EXPECT_TRUE(has(opened, "section 4 \"<root>\\a.txt\": EDamagedMember: Encrypted data do not authenticate")) << opened[0];
 }
 
 TEST(EncryptedPackage, VerifyReportsWhatNoReaderCouldOpen) {
@@ -263,6 +263,8 @@ TEST(EncryptedPackage, VerifyReportsWhatNoReaderCouldOpen) {
          "section 2 \"<root>\\a.txt\": is encrypted, but no CIPHER.PAK lists it: the runtime cannot open it"},
         {"no CIPHER.PAK", packageOf({{"INFO.PAK", info}, {"<root>\\a.txt", archive}}),
          "section 2 \"<root>\\a.txt\": is encrypted, but no CIPHER.PAK lists it"},
+        {"listed twice", packageOf({{"CIPHER.PAK", with([](auto& c) { c.files.push_back(c.files[0]); })}, {"<root>\\a.txt", archive}}),
+         "CIPHER.PAK: lists \"<root>\\a.txt\" twice; the runtime takes the key of its first entry"},
         {"listed, not there", packageOf({{"CIPHER.PAK", EncodeCipherSection(cipher)}}),
          "CIPHER.PAK: lists \"<root>\\a.txt\", which is no file of the package"},
         {"damaged CIPHER.PAK", packageOf({{"CIPHER.PAK", "TSCIPHER"}, {"<root>\\a.txt", archive}}),

@@ -36,7 +36,7 @@ TEST(CngChunks, RoundTripAndRefusal) {
             for (size_t n; (n = reader.Read(out.data() + got, 30000)) > 0;) got += n;
             reader.Finish();
             EXPECT_FALSE(damaged);
-        } catch (const EBadChunk&) {
+        } catch (const EDamagedMember&) {
             EXPECT_TRUE(damaged);
         }
         // A read that meets the damaged chunk fails; what it had copied before came from the first.
