@@ -4,6 +4,10 @@
 #include <cstdint>
 #include <string>
 
+// A member's method number, as its header holds it. The identifier of each, and the codec
+// that expands it, are the method table's (archive/Methods.h).
+enum class TMethod : uint8_t { Stored = 0, Rle = 1, Lzh = 2, Custom = 3 };
+
 namespace archive_format {
 
 constexpr char kMagic[5] = {0x53, 0x50, 0x49, 0x53, 0x1A};
@@ -11,12 +15,6 @@ constexpr int kArchiveHeaderSize = 21;
 constexpr int kMemberHeaderSize = 25;
 constexpr uint8_t kSingleArchiveType = 1;
 
-// Method numbers and their identifiers.
-constexpr int kMethodStored = 0;
-constexpr int kMethodRle = 1;
-constexpr int kMethodLzh = 2;
-constexpr int kMethodCustom = 3;
-inline const char* const kMethodIds[4] = {"NON", "RLE", "LZH", "CUS"};
 
 struct ArchiveHeader {
     char magic[5];

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "archive/CodecEngine.h"
+#include "archive/Methods.h"
 #include "platform/Stream.h"
 
 #if defined(__SSE2__)
@@ -32,7 +33,8 @@ void WriteDest(Engine& e, size_t count) {
 uint8_t RefillSource(Engine& e) {
     e.SourcePos = e.SourceEnd = e.SourceBuffer;
     e.SourceEnded = true;
-    if (e.SourceLeft <= 0) return 0;
+    // After a stop nothing more is read: the member ends with what it has.
+    if (e.SourceLeft <= 0 || e.Stopped) return 0;
     size_t request = std::min<size_t>(kBlockSize, static_cast<size_t>(e.SourceLeft));
     size_t n = e.Source->Read(e.SourceBuffer, request);
     if (n > request) n = request;  // a stream that claims more than it was asked for
@@ -42,10 +44,12 @@ uint8_t RefillSource(Engine& e) {
     if (e.Events->OnShowProgress) {
         e.SourceDone += static_cast<int32_t>(n);
         int64_t total = static_cast<int64_t>(e.SourceDone) + e.SourceLeft;
-        int32_t percentageDone = static_cast<int32_t>(static_cast<int64_t>(e.SourceDone) * 100 / total);
-        e.Events->OnShowProgress(percentageDone);
+        const auto percentageDone = static_cast<int32_t>(static_cast<int64_t>(e.SourceDone) * 100 / total);
         // A stop keeps the bytes in the buffer; they are handed out with the flag still set.
-        if (percentageDone < 0) return 0;
+        if (e.Events->OnShowProgress(percentageDone) == TProgressReply::Stop) {
+            e.Stopped = true;
+            return 0;
+        }
     }
     Pause(e);
     e.SourceEnded = false;
@@ -79,29 +83,56 @@ void ThrowDataEnded() { throw EDamagedMember("Damaged member -- data end before 
 
 }  // namespace codec
 
-void RunCodec(const TCodecEvents& events, TStream& dest, TStream& source, int32_t sourceSize, int32_t destSize,
-              int method, uint32_t& checksum, bool exactSize) {
+TCodecState::TCodecState() = default;
+TCodecState::~TCodecState() = default;
+
+uint8_t* TCodecState::SourceBuffer() {
+    if (!source_) source_ = std::make_unique<uint8_t[]>(codec::kSourceMargin + codec::kBlockSize + codec::kSourceMargin);
+    return source_.get();
+}
+
+uint8_t* TCodecState::DestBuffer() {
+    if (!dest_) dest_ = std::make_unique<uint8_t[]>(codec::kDestBlockSize);
+    return dest_.get();
+}
+
+TExpandResult RunCodec(TCodecState& state, const TCodecEvents& events, TStream& dest, TStream& source,
+                       int32_t sourceSize, int32_t destSize, TMethod method, uint32_t& checksum, bool exactSize) {
     using namespace codec;
-    if (method != 1 && method != 2) {
+    const TMethodRow* row = FindMethod(static_cast<uint8_t>(method));
+    if (!row || !row->codec) {
         checksum = 0;
-        return;
+        return TExpandResult::Done;
     }
-    auto sourceBuffer = std::make_unique<uint8_t[]>(kSourceMargin + kBlockSize + kSourceMargin);
-    auto destBuffer = std::make_unique<uint8_t[]>(kDestBlockSize);
     Engine e;
     e.Source = &source;
     e.Dest = &dest;
     e.Events = &events;
-    e.SourceBuffer = sourceBuffer.get() + kSourceMargin;
+    e.State = &state;
+    e.SourceBuffer = state.SourceBuffer() + kSourceMargin;
     e.SourcePos = e.SourceEnd = e.SourceBuffer;
     e.SourceLeft = std::max<int32_t>(sourceSize, 0);  // a damaged header must not become a request size
-    e.DestBuffer = e.DestPos = destBuffer.get();
+    e.DestBuffer = e.DestPos = state.DestBuffer();
     if (exactSize) e.OutputLimit = std::max<int32_t>(destSize, 0);
-    if (method == 1)
-        ExpandRle(e);
-    else
-        ExpandLzh(e, destSize);
-    FlushDestRest(e);
-    if (exactSize && e.Written != e.OutputLimit) ThrowDataEnded();
+    try {
+        row->codec(e, destSize);
+        FlushDestRest(e);
+        if (exactSize && e.Written != e.OutputLimit && !e.Stopped) ThrowDataEnded();
+    } catch (const EDamagedMember&) {
+        // What a codec makes of the data after a stop is no verdict on them.
+        if (!e.Stopped) throw;
+    }
     checksum = e.OutputChecksum;
+    return e.Stopped ? TExpandResult::Stopped : TExpandResult::Done;
+}
+
+TExpandResult RunCodec(const TCodecEvents& events, TStream& dest, TStream& source, int32_t sourceSize,
+                       int32_t destSize, int method, uint32_t& checksum, bool exactSize) {
+    if (method < 0 || method >= static_cast<int>(codec::kMethodSlots)) {
+        checksum = 0;
+        return TExpandResult::Done;
+    }
+    TCodecState state;
+    return RunCodec(state, events, dest, source, sourceSize, destSize, static_cast<TMethod>(method), checksum,
+                    exactSize);
 }

@@ -1,9 +1,11 @@
-// The codec engine: expands the stored data of one archive member of method 1 (run-length)
-// or method 2 (LZH) from a source stream into a destination stream.
+// The codec engine: expands the stored data of one archive member through the codec of its
+// method (archive/Methods.h) from a source stream into a destination stream.
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <memory>
 
+#include "archive/ArchiveFormat.h"
 #include "platform/Exceptions.h"
 
 class TStream;
@@ -12,9 +14,10 @@ class TStream;
 // complete, or (when the size is held to) the output would run past the declared size.
 TS_DECLARE_EXCEPTION(EDamagedMember, Exception);
 
+// What a progress handler answers: go on, or stop the member where it stands.
+enum class TProgressReply { Go, Stop };
 // Progress handler: receives the percentage of the member's stored bytes read so far.
-// A negative value left in it by the handler ends the member's input.
-using TShowProgressEvent = std::function<void(int32_t& PercentageDone)>;
+using TShowProgressEvent = std::function<TProgressReply(int32_t PercentageDone)>;
 // Called after each refill that delivers bytes and before each block is written: the points
 // where a caller that must stay responsive during a long member may give up its time slice.
 // The engine never yields by itself.
@@ -30,13 +33,55 @@ struct TCodecEvents {
         : OnShowProgress(std::move(onShowProgress)), OnPause(std::move(onPause)) {}
 };
 
-// Expands `sourceSize` stored bytes of a member of `method` (1 or 2) into `dest`, producing
-// `destSize` bytes for method 2; gives back the byte-sum checksum of all bytes written.
-// Any other method writes nothing and gives back 0.
-// Method 2 raises EDamagedMember when its data end before `destSize` bytes are produced; it
-// writes nothing decoded from past the end. With `exactSize`, every method must produce
-// exactly `destSize` bytes: more raises EDamagedMember before any byte past `destSize`
-// reaches `dest`, fewer raises it at the end.
-// All state of the expansion lives in this call, so expansions are independent of each other.
-void RunCodec(const TCodecEvents& events, TStream& dest, TStream& source, int32_t sourceSize, int32_t destSize,
-              int method, uint32_t& checksum, bool exactSize = false);
+// How an expansion ended: every stored byte taken, or stopped by the progress handler.
+enum class TExpandResult { Done, Stopped };
+
+namespace codec {
+// The tables a method's codec keeps between calls (archive/Methods.h); made on first use.
+struct TMethodState {
+    virtual ~TMethodState() = default;
+};
+constexpr unsigned kMethodSlots = 256;
+}  // namespace codec
+
+// The buffers and tables of the codecs, owned by the caller and reused member after member: a
+// run of many members makes them once. Nothing of one member carries over to the next; one
+// state serves one expansion at a time.
+class TCodecState {
+public:
+    TCodecState();
+    ~TCodecState();
+    TCodecState(const TCodecState&) = delete;
+    TCodecState& operator=(const TCodecState&) = delete;
+
+    uint8_t* SourceBuffer();  // kSourceMargin + kBlockSize + kSourceMargin bytes (CodecEngine.h)
+    uint8_t* DestBuffer();    // kDestBlockSize bytes
+
+    // The method's own tables, made on first use.
+    template <class T>
+    T& Tables(TMethod method) {
+        std::unique_ptr<codec::TMethodState>& slot = slots_[static_cast<uint8_t>(method)];
+        if (!slot) slot = std::make_unique<T>();
+        return static_cast<T&>(*slot);
+    }
+
+private:
+    std::unique_ptr<uint8_t[]> source_;
+    std::unique_ptr<uint8_t[]> dest_;
+    std::unique_ptr<codec::TMethodState> slots_[codec::kMethodSlots];
+};
+
+// Expands `sourceSize` stored bytes of a member of `method` into `dest`, producing `destSize`
+// bytes for a method whose data carry no end; gives back the byte-sum checksum of all bytes
+// written. A method without a codec in the table writes nothing and gives back 0.
+// A coded member whose data end before `destSize` bytes are produced raises EDamagedMember;
+// nothing decoded from past the end is written. With `exactSize`, every method must produce
+// exactly `destSize` bytes: more raises EDamagedMember before any byte past `destSize` reaches
+// `dest`, fewer raises it at the end. A stop asked for by the progress handler is no damage:
+// the result says Stopped and the output ends where the codec stood.
+TExpandResult RunCodec(TCodecState& state, const TCodecEvents& events, TStream& dest, TStream& source,
+                       int32_t sourceSize, int32_t destSize, TMethod method, uint32_t& checksum,
+                       bool exactSize = false);
+// The same with a state of its own, for a single expansion; `method` is the header's number.
+TExpandResult RunCodec(const TCodecEvents& events, TStream& dest, TStream& source, int32_t sourceSize,
+                       int32_t destSize, int method, uint32_t& checksum, bool exactSize = false);

@@ -1,5 +1,6 @@
-// Engine state of one expansion and its byte primitives, shared by the expanders of methods
-// 1 and 2. RunCodec makes one Engine for each member and hands it to the expander.
+// Engine state of one expansion and its byte primitives, shared by the codecs of the method
+// table (archive/Methods.h). RunCodec makes one Engine for each member, over the buffers of
+// the caller's TCodecState, and hands it to the method's codec.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -20,6 +21,7 @@ struct Engine {
     TStream* Source = nullptr;
     TStream* Dest = nullptr;
     const TCodecEvents* Events = nullptr;
+    TCodecState* State = nullptr;  // the buffers above and each method's tables
 
     uint8_t* SourceBuffer = nullptr;
     const uint8_t* SourcePos = nullptr;  // next byte not yet taken
@@ -27,6 +29,7 @@ struct Engine {
     int32_t SourceLeft = 0;              // stored bytes not yet requested
     int32_t SourceDone = 0;              // stored bytes received (progress only)
     bool SourceEnded = false;
+    bool Stopped = false;                // the progress handler asked to stop
 
     uint8_t* DestBuffer = nullptr;
     uint8_t* DestPos = nullptr;

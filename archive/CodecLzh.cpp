@@ -95,7 +95,8 @@ struct TopEntry {
 };
 static_assert(sizeof(TopEntry) == 16, "one entry is one 16-byte load");
 
-struct LzhState {
+// The tables of method 2, kept in the caller's TCodecState from member to member.
+struct LzhState final : TMethodState {
     Tree tree;
     uint16_t path[kMaxDepth + 1];  // the nodes of the last walk, from the root down
     TopEntry top[1u << kTopBits];
@@ -244,7 +245,8 @@ inline unsigned Offset(uint64_t bits, unsigned& taken) {
 
 void ExpandLzh(Engine& e, int32_t expandedSize) {
     if (expandedSize <= 0) return;
-    auto state = std::make_unique<LzhState>();
+    LzhState* const state = &e.State->Tables<LzhState>(TMethod::Lzh);
+    std::memset(state->topLevel, 0, sizeof state->topLevel);
     state->tree.Init();
     state->MakeTop();
     uint8_t* const window = state->window;

@@ -1,5 +1,7 @@
 #include "builder/ArchiveWriter.h"
 
+#include "archive/Methods.h"
+
 #include <exception>
 #include <limits>
 #include <optional>
@@ -87,7 +89,8 @@ EncodedMember& ArchiveWriter::Add(const ArchiveMemberSource& source) {
 
 std::string ArchiveWriter::Bytes() const {
     std::string id = compressId_;
-    if (id.empty()) id = members_.empty() ? kMethodIds[kMethodStored] : kMethodIds[members_.front().header.method & 3];
+    if (id.empty())
+        id = MethodId(members_.empty() ? TMethod::Stored : static_cast<TMethod>(members_.front().header.method & 3));
     int64_t total = totalSize_;
     if (!totalSizeSet_) {
         total = 0;

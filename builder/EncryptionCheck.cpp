@@ -2,20 +2,19 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <map>
 #include <set>
 
-#include "archive/Archive.h"
-#include "archive/ArchiveFormat.h"
+#include "archive/ArchiveReader.h"
 #include "builder/PrintableText.h"
-#include "crypto/SealedMember.h"
+#include "crypto/ChunkFormat.h"
+#include "crypto/SealedStage.h"
 #include "package/CipherSection.h"
 #include "package/ControlSections.h"
 #include "package/KeyRing.h"
 #include "paths/Dirs.h"
 #include "platform/Stream.h"
-
-using namespace archive_format;
 
 namespace {
 
@@ -58,25 +57,12 @@ private:
     size_t position_ = 0;
 };
 
-// The first member of a section's archive: its header, name and where its data begin.
-struct TMember {
-    MemberHeader header{};
-    std::string name;
-    int64_t dataOffset = 0;
-};
-
-std::optional<TMember> FirstMember(std::string_view archive) {
-    if (archive.size() < static_cast<size_t>(kArchiveHeaderSize + kMemberHeaderSize)) return std::nullopt;
-    unsigned char raw[kMemberHeaderSize];
-    std::copy_n(archive.data() + kArchiveHeaderSize, kMemberHeaderSize, raw);
-    TMember member;
-    member.header = DecodeMemberHeader(raw);
-    const int64_t nameAt = kArchiveHeaderSize + kMemberHeaderSize;
-    if (member.header.nameLength < 0 || nameAt + member.header.nameLength > static_cast<int64_t>(archive.size()))
-        return std::nullopt;
-    member.name = std::string(archive.substr(static_cast<size_t>(nameAt), static_cast<size_t>(member.header.nameLength)));
-    member.dataOffset = nameAt + member.header.nameLength;
-    return member;
+// The first member of a section's archive, as the reader lists it.
+std::optional<TArchiveMember> FirstMember(std::string_view archive) {
+    TViewStream stream(archive);
+    std::vector<TArchiveMember> members = TArchiveReader(stream).List();
+    if (members.empty()) return std::nullopt;
+    return members.front();
 }
 
 std::string Where(int32_t n, const std::string& name) {
@@ -104,8 +90,8 @@ std::optional<package::TCipherSection> ReadCipherSection(const TSectionImage& im
 
 bool IsEncryptedSection(const package::TCipherSection* cipher, const std::string& name, std::string_view archive) {
     if (cipher && cipher->Find(name)) return true;
-    const std::optional<TMember> member = FirstMember(archive);
-    return member && member->header.lockWord == chunks::kEncryptedLockWord;
+    const std::optional<TArchiveMember> member = FirstMember(archive);
+    return member && member->Sealed;
 }
 
 TEncryptionSummary CheckEncryption(const TSectionImage& image, const std::vector<std::string>* passwords,
@@ -140,8 +126,8 @@ TEncryptionSummary CheckEncryption(const TSectionImage& image, const std::vector
         for (const package::TEncryptedFile& file : cipher->files) listed.insert(file.section);
     for (int32_t n = 1; n <= image.SectionCount(); ++n) {
         const std::string name = image.SectionName(n);
-        const std::optional<TMember> member = FirstMember(image.SectionData(name));
-        const bool marked = member && member->header.lockWord == chunks::kEncryptedLockWord;
+        const std::optional<TArchiveMember> member = FirstMember(image.SectionData(name));
+        const bool marked = member && member->Sealed;
         if (marked && !listed.count(name))
             problems.push_back(Where(n, name) + "is encrypted, but no " + package::kCipherSection +
                                " lists it: the runtime cannot open it");
@@ -185,28 +171,33 @@ TEncryptionSummary CheckEncryption(const TSectionImage& image, const std::vector
         if (!file.ownPassword && file.key != cipher->packageKey)
             problems.push_back(where + "its key is not the package password's, and no password is asked for it");
         const std::string_view data = image.SectionData(file.section);
-        const std::optional<TMember> member = FirstMember(data);
+        const std::optional<TArchiveMember> member = FirstMember(data);
         if (!member) continue;  // the section checks report it
-        const MemberHeader& h = member->header;
-        if (h.lockWord != chunks::kEncryptedLockWord)
-            problems.push_back(where + "is listed as encrypted, but its member does not say so");
-        if (h.checksum != 0)
+        if (!member->Sealed) problems.push_back(where + "is listed as encrypted, but its member does not say so");
+        if (member->Checksum != 0)
             problems.push_back(where + "its member keeps a checksum of its plain bytes, which tells whether a guess "
                                        "of the contents is right");
-        if (h.storedSize < 0 || member->dataOffset + h.storedSize > static_cast<int64_t>(data.size()) ||
-            !chunks::TChunkLayout::Of(h.storedSize, cipher->chunkSize)) {
+        if (member->DataOffset + member->StoredSize > static_cast<int64_t>(data.size()) ||
+            !chunks::TChunkLayout::Of(member->StoredSize, cipher->chunkSize)) {
             problems.push_back(where + "its encrypted data have no size a run of chunks has: cut short or grown");
             continue;
         }
         const crypto::TAesGcm* key = ring.Key(file.key);
-        if (!key) continue;
+        if (!key || !member->Sealed) continue;
         try {
             TViewStream archive(data);
-            archive.Seek(member->dataOffset, os::SeekOrigin::Begin);
+            TArchiveReader reader(archive);
+            reader.CheckHead();
             TCountingStream expanded;
-            chunks::TAesGcmOpener opener(*key);
-            chunks::ExpandSealedMember({}, expanded, archive, h.storedSize, h.expandedSize, h.method, cipher->chunkSize,
-                                       opener, {file.section, h.method, h.expandedSize});
+            TCodecState state;
+            TExpandOptions options;
+            options.Stage = [&](TStream& stored, const TArchiveMember& sealed) {
+                return chunks::OpenSealedMember(stored, sealed, *key, file.section, cipher->chunkSize);
+            };
+            reader.Expand(*member, expanded, state, options);
+            if (expanded.count != member->ExpandedSize)
+                throw EDamagedMember("it expands to " + std::to_string(expanded.count) + " bytes instead of " +
+                                     std::to_string(member->ExpandedSize));
             ++summary.decrypted;
         } catch (const Exception& e) {
             problems.push_back(where + e.ClassName() + ": " + e.Message());

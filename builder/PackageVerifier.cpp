@@ -3,8 +3,7 @@
 #include <optional>
 #include <set>
 
-#include "archive/Archive.h"
-#include "archive/ArchiveFormat.h"
+#include "archive/ArchiveReader.h"
 #include "builder/PrintableText.h"
 #include "package/ControlMember.h"
 #include "package/ControlSections.h"
@@ -76,13 +75,12 @@ constexpr int32_t kMaxControlText = 1 << 20;
 std::optional<std::string> ControlText(const std::string& data) {
     try {
         TMemoryStream archive(data);
-        TStringList members;
-        TArchive reader;
-        reader.ListArchiveStream(archive, members);
-        if (members.Count() != 1) return std::nullopt;
-        const auto* info = static_cast<const TArchiveMemberInfo*>(members.Objects(0));
-        if (info->Locked || info->ExpandedSize < 0 || info->ExpandedSize > kMaxControlText) return std::nullopt;
-        return ExpandControlMember(reader, data);
+        const std::vector<TArchiveMember> members = TArchiveReader(archive).List();
+        if (members.size() != 1) return std::nullopt;
+        const TArchiveMember& member = members.front();
+        if (member.Locked || member.ExpandedSize < 0 || member.ExpandedSize > kMaxControlText) return std::nullopt;
+        TCodecState state;
+        return ExpandControlMember(data, state);
     } catch (const Exception&) {
         return std::nullopt;
     }
@@ -207,6 +205,7 @@ std::vector<std::string> VerifyPackage(const std::string& bytes, const std::vect
     const int32_t count = image.SectionCount();
     const std::optional<package::TCipherSection> cipher = ReadCipherSection(image);
     std::vector<std::pair<std::string, std::string>> fileSections;  // name and where, for aliases
+    TCodecState codecState;
     for (int32_t n = 1; n <= count; ++n) {
         const std::string name = image.SectionName(n);
         const std::string where = "section " + std::to_string(n) + " \"" + PrintableText(name) + "\": ";
@@ -230,14 +229,13 @@ std::vector<std::string> VerifyPackage(const std::string& bytes, const std::vect
             problems.push_back(where + "neither a control section nor below <root>");
         try {
             TMemoryStream archive(data);
-            TStringList members;
-            TArchive reader;
-            reader.ListArchiveStream(archive, members);
-            if (members.Count() != 1) {
-                problems.push_back(where + "holds " + std::to_string(members.Count()) + " members instead of 1");
-                if (members.Count() == 0) continue;
+            TArchiveReader reader(archive);
+            const std::vector<TArchiveMember> members = reader.List();
+            if (members.size() != 1) {
+                problems.push_back(where + "holds " + std::to_string(members.size()) + " members instead of 1");
+                if (members.empty()) continue;
             }
-            const std::string member = members[0];
+            const std::string member = members[0].Name;
             const std::string expected = FilePart(name);
             if (isFile && member != expected)
                 problems.push_back(where + "member \"" + PrintableText(member) + "\" is not named like the file");
@@ -245,27 +243,20 @@ std::vector<std::string> VerifyPackage(const std::string& bytes, const std::vect
                 problems.push_back(where + "member name \"" + PrintableText(member) + "\" is not a plain file name");
             else if (!isFile && encoding == text::Encoding::Utf8 && !IsUtf8(member))
                 problems.push_back(where + "member name \"" + PrintableText(member) + "\" is not UTF-8");
-            if (data.size() < archive_format::kArchiveHeaderSize || data.compare(0, sizeof archive_format::kMagic, archive_format::kMagic, sizeof archive_format::kMagic) != 0)
-                throw EInvalidHeader("Can't recognize compressed file header");
-            if (static_cast<uint8_t>(data[12]) != archive_format::kSingleArchiveType)
-                throw EInvalidHeaderArchiveType("Expand can't handle caSingle archive type in compressed header");
-            reader.RecognizeMethod(data.substr(5, 3));
+            reader.CheckHead();
             // Its contents are checked with the keys, if at all (CheckEncryption).
             if (IsEncryptedSection(cipher ? &*cipher : nullptr, name, data)) continue;
-            for (int i = 0; i < members.Count(); ++i) {
-                const auto* info = static_cast<const TArchiveMemberInfo*>(members.Objects(i));
-                if (info->Locked) {
-                    problems.push_back(where + "member \"" + members[i] + "\" is locked");
+            for (const TArchiveMember& m : members) {
+                if (m.Locked) {
+                    problems.push_back(where + "member \"" + m.Name + "\" is locked");
                     continue;
                 }
-                archive.Seek(info->HeaderOffset + 25 + static_cast<int64_t>(members[i].size()), os::SeekOrigin::Begin);
                 TDiscardingStream expanded;
-                reader.ExpandMember(expanded, archive, info->StoredSize, info->ExpandedSize, info->Checksum, info->Method,
-                                    data.substr(5, 3), false);
-                if (expanded.count != info->ExpandedSize)
-                    problems.push_back(where + "member \"" + members[i] + "\" expands to " +
+                reader.Expand(m, expanded, codecState);
+                if (expanded.count != m.ExpandedSize)
+                    problems.push_back(where + "member \"" + m.Name + "\" expands to " +
                                               std::to_string(expanded.count) + " bytes instead of " +
-                                              std::to_string(info->ExpandedSize));
+                                              std::to_string(m.ExpandedSize));
             }
         } catch (const Exception& e) {
             problems.push_back(where + e.ClassName() + ": " + e.Message());

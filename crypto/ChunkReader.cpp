@@ -17,7 +17,7 @@ TChunkLayout LayoutOf(int64_t storedSize, uint32_t chunkSize) {
 }  // namespace
 
 TDecryptingStream::TDecryptingStream(TStream& source, int64_t storedSize, uint32_t chunkSize,
-                                     const TChunkOpener& opener, const TChunkBinding& binding)
+                                     const crypto::TOpener& opener, const TChunkBinding& binding)
     : source_(source),
       layout_(LayoutOf(storedSize, chunkSize)),
       opener_(opener),

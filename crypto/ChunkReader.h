@@ -6,39 +6,20 @@
 #include <memory>
 
 #include "archive/Codec.h"
+#include "crypto/Crypto.h"
 #include "crypto/ChunkFormat.h"
 #include "platform/Stream.h"
 
 namespace chunks {
 
-// Opens one sealed chunk: false when it does not authenticate (then `out` is not to be used).
-class TChunkOpener {
-public:
-    virtual ~TChunkOpener() = default;
-    virtual bool Open(const uint8_t* nonce, std::string_view aad, const uint8_t* sealed, size_t size,
-                      const uint8_t* tag, uint8_t* out) const = 0;
-};
-
-// The system's AES-256-GCM with one key.
-class TAesGcmOpener final : public TChunkOpener {
-public:
-    explicit TAesGcmOpener(const crypto::TAesGcm& key) : key_(key) {}
-    bool Open(const uint8_t* nonce, std::string_view aad, const uint8_t* sealed, size_t size, const uint8_t* tag,
-              uint8_t* out) const override {
-        return key_.Open(nonce, aad, sealed, size, tag, out);
-    }
-
-private:
-    const crypto::TAesGcm& key_;
-};
-
 // The plain bytes of an encrypted member, read from `source` standing at the start of the
-// member's stored data, `storedSize` bytes of chunks. Reading only goes forward.
+// member's stored data, `storedSize` bytes of chunks, each opened by `opener` (the member's
+// key, which must outlive the stream). Reading only goes forward.
 class TDecryptingStream final : public TStream {
 public:
     // EDamagedMember when no run of chunks is `storedSize` bytes long: the member was cut short
     // or grown.
-    TDecryptingStream(TStream& source, int64_t storedSize, uint32_t chunkSize, const TChunkOpener& opener,
+    TDecryptingStream(TStream& source, int64_t storedSize, uint32_t chunkSize, const crypto::TOpener& opener,
                       const TChunkBinding& binding);
     ~TDecryptingStream() override;
     TDecryptingStream(const TDecryptingStream&) = delete;
@@ -61,7 +42,7 @@ private:
 
     TStream& source_;
     TChunkLayout layout_;
-    const TChunkOpener& opener_;
+    const crypto::TOpener& opener_;
     std::string aad_;  // of the next chunk
     std::unique_ptr<uint8_t[]> sealed_;  // one stored chunk
     std::unique_ptr<uint8_t[]> plain_;   // what authenticated of it

@@ -38,20 +38,27 @@ struct TKeyBytes {
 void DerivePbkdf2Sha256(std::string_view password, std::string_view salt, uint64_t iterations, uint8_t* out,
                         size_t size);
 
+// Opens sealed messages: authenticates `size` bytes of ciphertext with `aad` and their tag and
+// decrypts them into `out` (room for `size` bytes). False when they do not authenticate: `out`
+// may then hold anything, and nothing of it may be used.
+class TOpener {
+public:
+    virtual ~TOpener() = default;
+    virtual bool Open(const uint8_t* nonce, std::string_view aad, const uint8_t* sealed, size_t size,
+                      const uint8_t* tag, uint8_t* out) const = 0;
+};
+
 // An AES-256-GCM key held by the system's cryptography: 12-byte nonces, 16-byte tags, one
 // complete message a call.
-class TAesGcm {
+class TAesGcm final : public TOpener {
 public:
     explicit TAesGcm(const TKeyBytes& key);
-    ~TAesGcm();
+    ~TAesGcm() override;
     TAesGcm(const TAesGcm&) = delete;
     TAesGcm& operator=(const TAesGcm&) = delete;
 
-    // Authenticates `size` bytes of ciphertext with `aad` and their tag and decrypts them into
-    // `out` (room for `size` bytes; it may be `sealed` itself). False when they do not
-    // authenticate: `out` may then hold anything, and nothing of it may be used.
     bool Open(const uint8_t* nonce, std::string_view aad, const uint8_t* sealed, size_t size, const uint8_t* tag,
-              uint8_t* out) const;
+              uint8_t* out) const override;
     // Encrypts `size` bytes into `out` and gives their tag (builder only).
     void Seal(const uint8_t* nonce, std::string_view aad, const uint8_t* plain, size_t size, uint8_t* out,
               uint8_t* tag) const;

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "archive/Archive.h"
-#include "archive/ArchiveFormat.h"
-#include "crypto/SealedMember.h"
+#include "archive/ArchiveReader.h"
+#include "crypto/SealedStage.h"
+#include "extraction/MemberFile.h"
 #include "extraction/NotWritten.h"
 #include "extraction/SectionPlacement.h"
 #include "extraction/SectionStream.h"
@@ -42,53 +42,16 @@ bool FitsTheSystem(const std::string& path) {
 // A shortcut list holds a few lines a link; a member far larger than that is not one.
 constexpr int32_t kLongestShortcutList = 1 << 20;
 
-// Removes what a failed member left where no file stood before; a file that stood there is
-// the archive's to protect, and is never touched here.
-class TLeftoverGuard {
-public:
-    TLeftoverGuard(const std::string& path, bool fileStands) : path_(path), armed_(!fileStands) {}
-    ~TLeftoverGuard() {
-        if (!armed_ || !os::FileExists(path_)) return;
-        os::SetAttributes(path_, os::kAttrNormal);
-        os::RemoveFile(path_);
-    }
-    TLeftoverGuard(const TLeftoverGuard&) = delete;
-    TLeftoverGuard& operator=(const TLeftoverGuard&) = delete;
-    void Keep() { armed_ = false; }
-
-private:
-    std::string path_;
-    bool armed_;
-};
-
-// One member expanded into memory, for a list the run reads rather than installs.
-std::string ExpandToText(TArchive& archive, TStream& stream, const TStringList& members, int index) {
-    using namespace archive_format;
-    const auto* info = dynamic_cast<const TArchiveMemberInfo*>(members.Objects(index));
-    if (!info || info->ExpandedSize < 0 || info->ExpandedSize > kLongestShortcutList ||
-        info->StoredSize > kLongestShortcutList)
-        throw EFileNotWritten(reason::kDamaged);
-    unsigned char raw[kArchiveHeaderSize];
-    stream.Seek(0, os::SeekOrigin::Begin);
-    stream.ReadBuffer(raw, sizeof raw);
-    const ArchiveHeader header = DecodeArchiveHeader(raw);
-    if (std::memcmp(header.magic, kMagic, sizeof kMagic) != 0)
-        throw EInvalidHeader("Can't recognize compressed file header");
-    const std::string compressId(header.compressId, 3);
-    archive.RecognizeMethod(compressId);
-    stream.Seek(info->HeaderOffset + kMemberHeaderSize + static_cast<int64_t>(members[index].size()),
-                os::SeekOrigin::Begin);
-    TMemoryStream text;
-    archive.ExpandMember(text, stream, info->StoredSize, info->ExpandedSize, info->Checksum, info->Method, compressId,
-                         info->Locked);
-    return text.Data();
+// The names of a listing, as the section rules take them.
+TStringList MemberNames(const std::vector<TArchiveMember>& members) {
+    TStringList names;
+    for (const TArchiveMember& member : members) names.Add(member.Name);
+    return names;
 }
 
 class TExtractionRun {
 public:
-    TExtractionRun(TExtractionHost& host, const TRunPackage& package) : host_(host), package_(package) {
-        archive_.ExceptionOnFileError = true;
-    }
+    TExtractionRun(TExtractionHost& host, const TRunPackage& package) : host_(host), package_(package) {}
     TExitCode Execute();
 
 private:
@@ -98,13 +61,12 @@ private:
     TStep WalkSection(const std::string& name);
     bool ConfirmFilePassword(const std::string& name);
     bool AskFilePassword(const std::string& name, const TPasswordMatch& match);
-    bool ExpandSealed(const std::string& name, TStream& dest, TStream& source,
-                      const archive_format::MemberHeader& header);
+    std::unique_ptr<TStream> OpenSealed(const std::string& name, TStream& stored, const TArchiveMember& member);
     void WriteSection(const std::string& name);
     void MakeFolders(const std::string& folder);
     bool SettleClash(const std::string& path, const std::string& member);
-    void WriteFile(TStream& section, const std::string& name, const std::string& member, const std::string& path,
-                   bool fileStands);
+    void WriteFile(TArchiveReader& reader, const std::string& name, const TArchiveMember& member,
+                   const std::string& path, bool fileStands);
     void MakeShortcuts();
     std::string ShortcutListText();
     bool IsNotWritten(const std::string& target) const;
@@ -113,7 +75,7 @@ private:
 
     TExtractionHost& host_;
     const TRunPackage& package_;
-    TArchive archive_;
+    TCodecState codecState_;  // for every member of the run
     std::string destFolder_;
     std::string folderMade_;  // the last folder a file went to, known to stand
     std::vector<TNotWritten> notWritten_;
@@ -206,10 +168,10 @@ void TExtractionRun::WriteSection(const std::string& name) {
     const TSectionPlace place = PlaceOfSection(name);
     if (place == TSectionPlace::Refused) throw EFileNotWritten(reason::kLeadsOutside);
     TSectionStream section = OpenSection(name);
-    TStringList members;
-    archive_.ListArchiveStream(section, members);
-    const int member = MemberForSection(name, members);
-    if (member < 0) throw EFileNotWritten(members.Count() > 0 ? reason::kLeadsOutside : reason::kDamaged);
+    TArchiveReader reader(section);
+    const std::vector<TArchiveMember> members = reader.List();
+    const int member = MemberForSection(name, MemberNames(members));
+    if (member < 0) throw EFileNotWritten(!members.empty() ? reason::kLeadsOutside : reason::kDamaged);
     if (place == TSectionPlace::ProgramFolder) {
         // The list is read from the section itself when the shortcuts are made.
         shortcutListPassed_ = true;
@@ -222,9 +184,9 @@ void TExtractionRun::WriteSection(const std::string& name) {
     const uint32_t attributes = os::GetAttributes(path);
     const bool standing = attributes != os::kInvalidAttributes;
     if (standing && (attributes & os::kAttrDirectory) != 0) throw EFileNotWritten(reason::kFolderInTheWay);
-    if (standing && !package_.ExtractToTemp && !SettleClash(path, members[member])) return;
+    if (standing && !package_.ExtractToTemp && !SettleClash(path, members[member].Name)) return;
     // A clash settled by renaming the old file leaves none at the path.
-    WriteFile(section, name, members[member], path, standing && os::FileExists(path));
+    WriteFile(reader, name, members[member], path, standing && os::FileExists(path));
 }
 
 // Every missing level of the folder, by its full path; the first that cannot be made ends it.
@@ -259,39 +221,32 @@ bool TExtractionRun::SettleClash(const std::string& path, const std::string& mem
     return false;
 }
 
-// The member goes to its full destination path; the archive's own route keeps an existing
-// file until the new one is complete.
-void TExtractionRun::WriteFile(TStream& section, const std::string& name, const std::string& member,
+// The member goes to its full destination path; an existing file is kept until the new one is
+// complete, and a member that fails leaves nothing behind (MemberFile.h).
+void TExtractionRun::WriteFile(TArchiveReader& reader, const std::string& name, const TArchiveMember& member,
                                const std::string& path, bool fileStands) {
-    TLeftoverGuard leftover(path, fileStands);
-    archive_.OnCheckFile = [&path](std::string& target, TCProcessMode) { target = path; };
-    archive_.OnExpandMember = [this, &name](TStream& dest, TStream& source, const archive_format::MemberHeader& header) {
-        return ExpandSealed(name, dest, source, header);
+    reader.CheckHead();
+    // An archive that declares no bytes has nothing to expand.
+    if (reader.Head().TotalSize <= 0) throw EFileNotWritten(reason::kDamaged);
+    TExpandOptions expand;
+    expand.Stage = [this, &name](TStream& stored, const TArchiveMember& sealed) {
+        return OpenSealed(name, stored, sealed);
     };
-    TStringList only;
-    only.Add(member);
-    archive_.ExpandArchiveStream(section, &only);
-    if (only.Count() == 0) throw EFileNotWritten(reason::kDamaged);
-    leftover.Keep();
+    if (WriteMemberFile(reader, member, path, fileStands, codecState_, expand) != TMemberFileResult::Written)
+        throw EFileNotWritten(reason::kDamaged);
     host_.FileDone(TFileOutcome::Written, path, "");
 }
 
-// The member of an encrypted file: only through its key, and only as the chunks its key sealed.
-// A file the package does not list as encrypted is left to the archive (which refuses a member
-// that says it is encrypted).
-bool TExtractionRun::ExpandSealed(const std::string& name, TStream& dest, TStream& source,
-                                  const archive_format::MemberHeader& header) {
+// An encrypted file opens only through its key, and only from chunks its key sealed. A file the
+// package does not list as encrypted has no stage (the reader refuses a member of it that says
+// it is encrypted).
+std::unique_ptr<TStream> TExtractionRun::OpenSealed(const std::string& name, TStream& stored,
+                                                    const TArchiveMember& member) {
     const package::TEncryptedFile* file = package_.Keys ? package_.Keys->Section().Find(name) : nullptr;
-    if (!file) return false;
+    if (!file) return nullptr;
     const crypto::TAesGcm* key = package_.Keys->Key(file->key);
-    // A member in the clear where the package says it is encrypted was put there by someone else.
-    if (!key || header.lockWord != archive_format::kEncryptedLockWord)
-        throw EDamagedMember("An encrypted file whose member is not sealed under its key");
-    const chunks::TAesGcmOpener opener(*key);
-    chunks::ExpandSealedMember(TCodecEvents(archive_.OnShowProgress, archive_.OnPause), dest, source,
-                               header.storedSize, header.expandedSize, header.method,
-                               package_.Keys->Section().chunkSize, opener, {name, header.method, header.expandedSize});
-    return true;
+    if (!key) throw EDamagedMember("An encrypted file whose key is not open");
+    return chunks::OpenSealedMember(stored, member, *key, name, package_.Keys->Section().chunkSize);
 }
 
 void TExtractionRun::MakeShortcuts() {
@@ -307,11 +262,18 @@ void TExtractionRun::MakeShortcuts() {
 
 std::string TExtractionRun::ShortcutListText() {
     TSectionStream section = OpenSection(kShortcutSectionName);
-    TStringList members;
-    archive_.ListArchiveStream(section, members);
-    const int member = MemberForSection(kShortcutSectionName, members);
-    if (member < 0) throw EFileNotWritten(reason::kDamaged);
-    return ExpandToText(archive_, section, members, member);
+    TArchiveReader reader(section);
+    const std::vector<TArchiveMember> members = reader.List();
+    const int index = MemberForSection(kShortcutSectionName, MemberNames(members));
+    if (index < 0) throw EFileNotWritten(reason::kDamaged);
+    // A list the run reads rather than installs: in memory, and no larger than a list can be.
+    const TArchiveMember& member = members[static_cast<size_t>(index)];
+    if (member.ExpandedSize < 0 || member.ExpandedSize > kLongestShortcutList || member.StoredSize > kLongestShortcutList)
+        throw EFileNotWritten(reason::kDamaged);
+    reader.CheckHead();
+    TMemoryStream text;
+    reader.Expand(member, text, codecState_);
+    return text.Data();
 }
 
 bool TExtractionRun::IsNotWritten(const std::string& target) const {

@@ -204,7 +204,7 @@ TExitCode ExtractSilently(TMainForm& form, const TRunPackage& package);
 TExitCode TMainForm::ExtractSilently() { return ::ExtractSilently(*this, PackageOf(*this)); }
 
 // Also called by the expansions at start-up, before any run has a progress dialog.
-void TMainForm::FileArchiveShowProgress(int32_t& percentageDone) {
+void TMainForm::FileArchiveShowProgress(int32_t percentageDone) {
     if (ProceedForm) ProceedForm->Current().SetPosition(percentageDone);
     Application.ProcessMessages();
 }

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "archive/Archive.h"
+#include "archive/ArchiveReader.h"
 
 std::string ReasonFor(const std::exception& failure) {
     if (const auto* own = dynamic_cast<const EFileNotWritten*>(&failure)) return own->Message();

@@ -10,7 +10,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "archive/Archive.h"
+#include "extraction/Archive.h"
 #include "payload/ExeMod.h"
 #include "platform/Os.h"
 #include "platform/Stream.h"

@@ -1,8 +1,8 @@
-// Any bytes, read as an encrypted member, expand without fault: a size no run of chunks has,
-// a chunk that does not authenticate, a method that does not decode end in EDamagedMember (or
-// EDamagedMember), never in a crash, a read past the data or bytes handed on from a chunk that did not
-// authenticate. The same bytes read as CIPHER.PAK decode or are refused with
-// ECipherSectionError.
+// Any bytes, read as the stored data of an encrypted member, expand through the archive reader
+// and the decrypting stage without fault: a size no run of chunks has, a chunk that does not
+// authenticate, a method whose data do not decode all end in EDamagedMember, never in a crash, a
+// read past the member's data, or a byte handed on from a chunk that did not authenticate. The
+// same bytes read as CIPHER.PAK decode or are refused with ECipherSectionError.
 //
 // Input: chunk size (2 bytes: 1 KiB units, 1 to 4096), method (1 byte), expanded size (4 bytes),
 // then the stored chunks. The opener stands in for the cipher so that the fuzzer reaches past the
@@ -13,13 +13,15 @@
 #include <cstring>
 #include <string>
 
-#include "crypto/SealedMember.h"
+#include "archive/ArchiveFormat.h"
+#include "archive/ArchiveReader.h"
+#include "crypto/SealedStage.h"
 #include "package/CipherSection.h"
 #include "platform/Stream.h"
 
 namespace {
 
-class TStandInOpener final : public chunks::TChunkOpener {
+class TStandInOpener final : public crypto::TOpener {
 public:
     mutable std::string handedOn;  // what opened, in order
 
@@ -47,6 +49,19 @@ public:
     int64_t Seek(int64_t, os::SeekOrigin) override { return static_cast<int64_t>(data.size()); }
 };
 
+// A one-member archive around the stored bytes, its member sealed.
+std::string Archive(uint8_t method, int32_t expandedSize, const std::string& stored) {
+    using namespace archive_format;
+    MemberHeader header{};
+    header.nameLength = 5;
+    header.attributes = 0x20;
+    header.expandedSize = expandedSize;
+    header.storedSize = static_cast<int32_t>(stored.size());
+    header.method = method;
+    header.lockWord = kEncryptedLockWord;
+    return EncodeArchiveHeader("NON", expandedSize, kSingleArchiveType) + EncodeMemberHeader(header) + "f.bin" + stored;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -57,22 +72,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (size < 7) return 0;
     const uint32_t chunkSize = ((data[0] | data[1] << 8) % 4096 + 1) * 1024;
-    const int method = data[2] % 4;
+    const auto method = static_cast<uint8_t>(data[2] % 4);
     int32_t expandedSize;
     std::memcpy(&expandedSize, data + 3, 4);
     const std::string stored = input.substr(7);
-    TMemoryStream source(stored);
+    TMemoryStream archive(Archive(method, expandedSize, stored));
+    TArchiveReader reader(archive);
+    const std::vector<TArchiveMember> members = reader.List();
+    if (members.size() != 1 || !members[0].Sealed) std::abort();
     TKeepingStream out;
     TStandInOpener opener;
+    TCodecState state;
+    TExpandOptions options;
+    options.Stage = [&](TStream& source, const TArchiveMember& member) {
+        return chunks::OpenSealedMember(source, member, opener, "<root>\\f.bin", chunkSize);
+    };
     bool whole = true;
     try {
-        chunks::ExpandSealedMember({}, out, source, static_cast<int32_t>(stored.size()), expandedSize, method,
-                                   chunkSize, opener, {"<root>\\f.bin", static_cast<uint8_t>(method), expandedSize});
+        reader.Expand(members[0], out, state, options);
     } catch (const EDamagedMember&) {
         whole = false;
     }
-    // Never a byte read past the member's data; a stored member is exactly what opened.
-    if (source.Position() > static_cast<int64_t>(stored.size())) std::abort();
+    // A stored member is exactly what opened, and every member what it declares.
     if (whole && method == 0 && out.data != opener.handedOn) std::abort();
     if (whole && out.data.size() != static_cast<size_t>(expandedSize)) std::abort();
     return 0;

@@ -3,18 +3,19 @@
 #pragma once
 #include <string>
 
+#include "archive/Codec.h"
 #include "platform/Exceptions.h"
 
-class TArchive;
 class TStream;
 
 // The section is empty, or its archive holds no member (or declares nothing to expand).
 TS_DECLARE_EXCEPTION(EEmptyControlSection, Exception);
 
-// Expands the first member of the archive held in archiveBytes into dest, through
-// `archive`'s expansion (its key and progress handler). A damaged archive raises the
-// archive's own errors (a header it does not recognise, a bad checksum, data cut short),
-// an empty section or one without a member EEmptyControlSection.
-void ExpandControlMember(TArchive& archive, const std::string& archiveBytes, TStream& dest);
+// Expands the first member of the archive held in archiveBytes into dest through the codecs'
+// `state`, telling `events` of its progress. A damaged archive raises the archive's own errors
+// (a header it does not recognise, a bad checksum, data cut short, a locked member), an empty
+// section or one without a member EEmptyControlSection.
+void ExpandControlMember(const std::string& archiveBytes, TStream& dest, TCodecState& state,
+                         const TCodecEvents& events = {});
 // The same into memory.
-std::string ExpandControlMember(TArchive& archive, const std::string& archiveBytes);
+std::string ExpandControlMember(const std::string& archiveBytes, TCodecState& state, const TCodecEvents& events = {});

@@ -7,7 +7,7 @@
 
 #include "window/ExitCode.h"
 #include "forms/MainForm.h"
-#include "archive/Archive.h"
+#include "extraction/Archive.h"
 #include "platform/StringList.h"
 #include "platform/shell/FastShellLink.h"
 #include "platform/ui/Controls.h"
@@ -91,7 +91,7 @@ public:
     void ImageClick();
     void HTMLNavigateComplete2(const std::string& url);
     void RTFURLClick(const std::string& urlText);
-    void FileArchiveShowProgress(int32_t& percentageDone);
+    void FileArchiveShowProgress(int32_t percentageDone);
 
 private:
     void Loaded() override;  // the stored form's components into their fields
@@ -126,4 +126,5 @@ private:
     void NavigateIgnoringErrors(const std::string& address);
     int32_t displayMode_ = -1;  // none applied yet
     TTempFiles tempFiles_;      // the document and icon files
+    TCodecState codecState_;    // for the control members
 };

@@ -79,7 +79,10 @@ void TMainForm::LoadPackage(TPackageSettingsTarget& settings) {
     FileArchive.MakeDirectories = false;
     FileArchive.ExceptionOnFileError = false;
     FileArchive.Key = 0;
-    FileArchive.OnShowProgress = [this](int32_t& percentageDone) { FileArchiveShowProgress(percentageDone); };
+    FileArchive.OnShowProgress = [this](int32_t percentageDone) {
+        FileArchiveShowProgress(percentageDone);
+        return TProgressReply::Go;
+    };
     // No yield at the codec's pauses: on a preemptive system giving up the time slice answers
     // no message. This archive expands the control members before the window is shown, and the
     // extraction run keeps its window answering with its own progress, paced by time.
@@ -141,7 +144,7 @@ std::string TMainForm::ExpandToTempFile(const std::string& archiveBytes, const s
     std::string path = tempFiles_.Make(suffix);
     try {
         TFileStream out(path, FileMode::Create);
-        ExpandControlMember(FileArchive, archiveBytes, out);
+        ExpandControlMember(archiveBytes, out, codecState_, TCodecEvents(FileArchive.OnShowProgress));
     } catch (...) {
         tempFiles_.Remove(path);
         throw;
@@ -167,10 +170,10 @@ void TMainForm::LoadControlSections(std::string& section, TPackageSettingsTarget
             // Bytes, no archive: what turns the passwords into the keys of the encrypted files.
             Keys = std::make_unique<package::TKeyRing>(package::DecodeCipherSection(archiveBytes));
         } else if (section == package::kPasswordSection) {
-            TTextReader reader(ExpandControlMember(FileArchive, archiveBytes));
+            TTextReader reader(ExpandControlMember(archiveBytes, codecState_, TCodecEvents(FileArchive.OnShowProgress)));
             ReadPasswordFile(reader, PackagePassword, *ProtectedFiles, *FilePasswords);
         } else {
-            TTextReader reader(ExpandControlMember(FileArchive, archiveBytes));
+            TTextReader reader(ExpandControlMember(archiveBytes, codecState_, TCodecEvents(FileArchive.OnShowProgress)));
             ReadPackageSettings(reader, settings);
         }
     }

@@ -1,11 +1,10 @@
 // sections, section, list, expand.
 #include <memory>
 
-#include "archive/Archive.h"
-#include "archive/ArchiveFormat.h"
-#include "crypto/ChunkFormat.h"
+#include "archive/ArchiveReader.h"
 #include "builder/PackageVerifier.h"
 #include "builder/cli/Commands.h"
+#include "extraction/Archive.h"
 #include "paths/PathSafety.h"
 #include "payload/ExeMod.h"
 #include "platform/Os.h"
@@ -42,15 +41,6 @@ std::vector<std::string> FolderLevels(const std::string& name) {
     return levels;
 }
 
-// The lock word of a listed member, which says whether the member is encrypted.
-int32_t LockWordOf(const std::string& archivePath, const TArchiveMemberInfo& info) {
-    TFileStream archive(archivePath, FileMode::OpenRead, os::Share::DenyWrite);
-    unsigned char raw[archive_format::kMemberHeaderSize];
-    archive.Seek(info.HeaderOffset, os::SeekOrigin::Begin);
-    archive.ReadBuffer(raw, sizeof raw);
-    return archive_format::DecodeMemberHeader(raw).lockWord;
-}
-
 // An archive from elsewhere must not write outside the folder it is expanded into.
 void RefuseUnsafeName(const std::string& name) {
     if (!IsSafeRelativePath(name)) throw EUnsafeMemberPath("Member path leaves the target folder: \"" + name + "\"");
@@ -84,18 +74,12 @@ void SectionCommand(const Arguments& args, std::FILE*) {
 
 void ListCommand(const Arguments& args, std::FILE* out) {
     ExpectCount(args, 1);
-    TArchive archive;
-    TStringList members;
-    archive.ListArchiveFiles(args[0], members);
-    for (int i = 0; i < members.Count(); ++i) {
-        const auto* info = static_cast<const TArchiveMemberInfo*>(members.Objects(i));
-        PrintLine(out, members[i] + '\t' + std::to_string(info->HeaderOffset) + '\t' +
-                           std::to_string(info->ExpandedSize) + '\t' + std::to_string(info->StoredSize) + '\t' +
-                           std::to_string(info->Method) + '\t' + std::to_string(info->Checksum) + '\t' +
-                           (info->Locked ? "1" : "0") + (LockWordOf(args[0], *info) == chunks::kEncryptedLockWord
-                                                             ? "\tencrypted"
-                                                             : ""));
-    }
+    TFileStream stream(args[0], FileMode::OpenRead, os::Share::Exclusive);
+    for (const TArchiveMember& member : TArchiveReader(stream).List())
+        PrintLine(out, member.Name + '\t' + std::to_string(member.HeaderOffset) + '\t' +
+                           std::to_string(member.ExpandedSize) + '\t' + std::to_string(member.StoredSize) + '\t' +
+                           std::to_string(member.Method) + '\t' + std::to_string(member.Checksum) + '\t' +
+                           (member.Locked ? "1" : "0") + (member.Sealed ? "\tencrypted" : ""));
 }
 
 void ExpandCommand(const Arguments& args, std::FILE* out) {
@@ -123,9 +107,10 @@ void ExpandCommand(const Arguments& args, std::FILE* out) {
     }
 
     // Header, type and identifier first: stop at the first member before anything is written.
-    TArchive headerCheck;
-    headerCheck.OnCheckFile = [](std::string& path, TCProcessMode) { path.assign(1, '*'); };
-    headerCheck.ExpandArchiveFiles(archivePath, nullptr);
+    {
+        TFileStream stream(archivePath, FileMode::OpenRead, os::Share::Exclusive);
+        TArchiveReader(stream).CheckHead();
+    }
 
     TStringList members;
     archive.ListArchiveFiles(archivePath, members);

@@ -2,7 +2,7 @@
 // folders, lock and checksum, dates and attributes.
 #include <gtest/gtest.h>
 
-#include "archive/Archive.h"
+#include "extraction/Archive.h"
 #include "builder/ArchiveWriter.h"
 #include "platform/Stream.h"
 #include "tests/unit/TestFolder.h"
@@ -36,7 +36,7 @@ void UseCopyingHandler(TArchive& archive) {
 
 std::string CustomArchive(const std::vector<ArchiveMemberSource>& members) {
     ArchiveWriter writer;
-    for (const auto& m : members) writer.Add(m).header.method = archive_format::kMethodCustom;
+    for (const auto& m : members) writer.Add(m).header.method = static_cast<uint8_t>(TMethod::Custom);
     writer.SetCompressId("CUS");
     return writer.Bytes();
 }
@@ -340,7 +340,7 @@ TEST(ArchiveExpand, LockAndChecksum) {
         EncodedMember& m = writer.Add(c.member);
         m.header.checksum += c.checksumDelta;
         if (c.custom) {
-            m.header.method = archive_format::kMethodCustom;
+            m.header.method = static_cast<uint8_t>(TMethod::Custom);
             writer.SetCompressId("CUS");
         }
         TArchive archive;
@@ -379,7 +379,10 @@ TEST(ArchiveExpand, EmptyMembersGiveEmptyFiles) {
     writer.Add(Stored("last", "z"));
     TArchive archive;
     int reports = 0;
-    archive.OnShowProgress = [&](int32_t&) { ++reports; };
+    archive.OnShowProgress = [&](int32_t) {
+        ++reports;
+        return TProgressReply::Go;
+    };
     EXPECT_EQ(Expand(archive, writer.Bytes()), (std::vector<std::string>{"empty0", "rle0", "lzh0", "last"}));
     EXPECT_EQ(ReadFile(folder.Path("rle0")), "");
     EXPECT_EQ(reports, 0);

@@ -3,7 +3,7 @@
 // what is on disk.
 #include <gtest/gtest.h>
 
-#include "archive/Archive.h"
+#include "extraction/Archive.h"
 #include "builder/ArchiveWriter.h"
 #include "platform/Stream.h"
 #include "tests/unit/TestFolder.h"
@@ -51,7 +51,7 @@ void CutTo(EncodedMember& m, size_t keep) {
 }
 
 void MakeCustom(ArchiveWriter& writer, EncodedMember& member) {
-    member.header.method = archive_format::kMethodCustom;
+    member.header.method = static_cast<uint8_t>(TMethod::Custom);
     writer.SetCompressId("CUS");
 }
 

@@ -1,7 +1,7 @@
 // Listing: member information, and where damaged archives end the member list.
 #include <gtest/gtest.h>
 
-#include "archive/Archive.h"
+#include "extraction/Archive.h"
 #include "builder/ArchiveWriter.h"
 #include "platform/Stream.h"
 

@@ -2,7 +2,7 @@
 // code, and what the formats cannot carry is refused.
 #include <gtest/gtest.h>
 
-#include "archive/Archive.h"
+#include "extraction/Archive.h"
 #include "builder/ArchiveWriter.h"
 #include "builder/BuildError.h"
 #include "builder/Encoders.h"

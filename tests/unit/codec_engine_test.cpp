@@ -13,15 +13,15 @@ struct Recorded {
     bool damaged = false;  // ended in EDamagedMember
 };
 
-// Expands through recording streams; `stopAt` (1-based) makes that progress report negative.
+// Expands through recording streams; `stopAt` (1-based) makes that progress report ask to stop.
 Recorded Record(int method, const std::string& stored, int32_t storedSize, int32_t expandedSize, int stopAt = 0,
            size_t sourceDelivers = SIZE_MAX) {
     Recorded run;
     RecordingStream source(run.log, stored, sourceDelivers), dest(run.log);
     int reports = 0;
-    TShowProgressEvent onProgress = [&](int32_t& percentageDone) {
+    TShowProgressEvent onProgress = [&](int32_t percentageDone) {
         run.log.events.push_back("P" + std::to_string(percentageDone));
-        if (++reports == stopAt) percentageDone = -1;
+        return ++reports == stopAt ? TProgressReply::Stop : TProgressReply::Go;
     };
     // Pauses show in the log as "Y": where a caller would yield.
     TCodecEvents events(onProgress, [&] { run.log.events.push_back("Y"); });
@@ -150,10 +150,11 @@ TEST(CodecEngine, LongMemberReportsRisingPercentagesToTheEnd) {
     std::string data = MakeData(Kind::Random, 30 << 20, 11);
     int previous = -1, count = 0;
     bool rising = true;
-    CodecResult r = Expand(1, data, 0, [&](int32_t& p) {
+    CodecResult r = Expand(1, data, 0, [&](int32_t p) {
         rising = rising && p >= previous && p >= 0 && p <= 100;
         previous = p;
         ++count;
+        return TProgressReply::Go;
     });
     EXPECT_TRUE(rising);
     EXPECT_EQ(previous, 100);

@@ -38,8 +38,7 @@ const TChunkBinding kBinding{"<root>\\docs\\a.txt", 2, 5000};
 std::string ReadAll(const std::string& stored, const crypto::TAesGcm& key, const TChunkBinding& binding,
                     std::string* got = nullptr) {
     TMemoryStream source(stored);
-    TAesGcmOpener opener(key);
-    TDecryptingStream plain(source, static_cast<int64_t>(stored.size()), kChunk, opener, binding);
+    TDecryptingStream plain(source, static_cast<int64_t>(stored.size()), kChunk, key, binding);
     std::string out;
     char buffer[700];  // not a divisor of the chunk size: reads cross chunk bounds
     try {
@@ -137,8 +136,7 @@ TEST(ChunkFormat, EveryChangeFailsAndHandsOnNothingUnauthenticated) {
     }
     // A size no run of chunks has is refused before anything is read.
     TMemoryStream source(stored);
-    TAesGcmOpener opener(key);
-    EXPECT_THROW(TDecryptingStream(source, whole + 10, kChunk, opener, kBinding), EDamagedMember);
+    EXPECT_THROW(TDecryptingStream(source, whole + 10, kChunk, key, kBinding), EDamagedMember);
 }
 
 // The tags of chunks a member's method did not need are checked all the same.
@@ -147,8 +145,7 @@ TEST(ChunkFormat, FinishChecksTheChunksNotRead) {
     std::string stored = SealChunks(key, kBinding, Text(3 * kChunk), kChunk);
     stored[stored.size() - 1] ^= 1;
     TMemoryStream source(stored);
-    TAesGcmOpener opener(key);
-    TDecryptingStream plain(source, static_cast<int64_t>(stored.size()), kChunk, opener, kBinding);
+    TDecryptingStream plain(source, static_cast<int64_t>(stored.size()), kChunk, key, kBinding);
     char first[10];
     EXPECT_EQ(plain.Read(first, sizeof first), sizeof first);
     EXPECT_THROW(plain.Finish(), EDamagedMember);

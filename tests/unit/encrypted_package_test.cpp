@@ -7,10 +7,10 @@
 #include <random>
 #include <unordered_set>
 
-#include "archive/ArchiveFormat.h"
+#include "archive/ArchiveReader.h"
 #include "builder/PackageBuilder.h"
 #include "builder/PackageVerifier.h"
-#include "crypto/SealedMember.h"
+#include "crypto/SealedStage.h"
 #include "package/CipherSection.h"
 #include "package/ControlSections.h"
 #include "package/KeyRing.h"
@@ -59,7 +59,6 @@ std::string Build(TempTree& tree, const std::string& description) {
 
 // The plain bytes of an encrypted file, opened with `password` as the runtime does.
 std::string Decrypt(const std::string& package, const std::string& section, const std::string& password) {
-    using namespace archive_format;
     TSectionImage image(package);
     image.UseUtf8Names();
     const package::TCipherSection cipher = package::DecodeCipherSection(image.SectionData(package::kCipherSection));
@@ -68,15 +67,16 @@ std::string Decrypt(const std::string& package, const std::string& section, cons
     package::TKeyRing ring(cipher);
     if (!ring.Unlock(file->key, password)) throw Exception("wrong password for " + section);
     TMemoryStream archive(image.ReadSection(section));
-    archive.Seek(kArchiveHeaderSize, os::SeekOrigin::Begin);
-    unsigned char raw[kMemberHeaderSize];
-    archive.ReadBuffer(raw, sizeof raw);
-    const MemberHeader header = DecodeMemberHeader(raw);
-    archive.Seek(header.nameLength, os::SeekOrigin::Current);
+    TArchiveReader reader(archive);
+    reader.CheckHead();
+    const std::vector<TArchiveMember> members = reader.List();
     TMemoryStream plain;
-    chunks::TAesGcmOpener opener(*ring.Key(file->key));
-    chunks::ExpandSealedMember({}, plain, archive, header.storedSize, header.expandedSize, header.method,
-                               cipher.chunkSize, opener, {section, header.method, header.expandedSize});
+    TCodecState state;
+    TExpandOptions options;
+    options.Stage = [&](TStream& stored, const TArchiveMember& member) {
+        return chunks::OpenSealedMember(stored, member, *ring.Key(file->key), section, cipher.chunkSize);
+    };
+    reader.Expand(members.at(0), plain, state, options);
     return plain.Data();
 }
 

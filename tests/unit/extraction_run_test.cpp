@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "archive/Archive.h"
+#include "extraction/Archive.h"
 #include "builder/ArchiveWriter.h"
 #include "builder/PackageEncryption.h"
 #include "crypto/ChunkFormat.h"

@@ -5,7 +5,7 @@
 
 #include <sys/stat.h>
 
-#include "archive/Archive.h"
+#include "extraction/Archive.h"
 #include "builder/PackageBuilder.h"
 #include "payload/ExeMod.h"
 #include "platform/Stream.h"

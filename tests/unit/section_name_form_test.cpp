@@ -3,7 +3,7 @@
 // finds the data by them, while a package without the mark reads its 0xFF as 0xFF.
 #include <gtest/gtest.h>
 
-#include "archive/Archive.h"
+#include "extraction/Archive.h"
 #include "builder/PackageBuilder.h"
 #include "builder/PackageVerifier.h"
 #include "builder/PackageWriter.h"
@@ -29,8 +29,8 @@ std::vector<std::string> Names(const TSectionImage& image) {
 
 // The expanded data of a one-member section, found by the name given.
 std::string Expanded(const TSectionImage& image, const std::string& section) {
-    TArchive reader;
-    return ExpandControlMember(reader, image.ReadSection(section));
+    TCodecState state;
+    return ExpandControlMember(image.ReadSection(section), state);
 }
 
 }  // namespace

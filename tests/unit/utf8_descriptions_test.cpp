@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "archive/Archive.h"
+#include "extraction/Archive.h"
 #include "builder/PackageBuilder.h"
 #include "builder/PackageVerifier.h"
 #include "package/ControlSections.h"

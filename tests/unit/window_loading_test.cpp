@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <functional>
 
-#include "archive/Archive.h"
+#include "archive/Codec.h"
 #include "builder/ArchiveWriter.h"
 #include "platform/Os.h"
 #include "platform/Stream.h"
@@ -27,15 +27,15 @@ const std::string kText = "Line one\r\nLine two, line two, line two, line two\r\
 
 TEST(ControlMember, ExpandsTheFirstMemberOfEveryMethod) {
     for (MemberMethod method : {MemberMethod::Stored, MemberMethod::Rle, MemberMethod::Lzh}) {
-        TArchive archive;
-        EXPECT_EQ(ExpandControlMember(archive, Archive(kText, method)), kText) << static_cast<int>(method);
+        TCodecState state;
+        EXPECT_EQ(ExpandControlMember(Archive(kText, method), state), kText) << static_cast<int>(method);
     }
     ArchiveWriter two;
     two.Add({"first.txt", "first"});
     two.Add({"second.txt", "second"});
-    TArchive archive;
-    EXPECT_EQ(ExpandControlMember(archive, two.Bytes()), "first");
-    EXPECT_EQ(ExpandControlMember(archive, Archive("", MemberMethod::Stored)), "");
+    TCodecState state;
+    EXPECT_EQ(ExpandControlMember(two.Bytes(), state), "first");
+    EXPECT_EQ(ExpandControlMember(Archive("", MemberMethod::Stored), state), "");
 }
 
 // Each damage is refused with the archive's own error, whatever the member's stored name.
@@ -90,9 +90,9 @@ TEST(ControlMember, DamagedArchivesRaise) {
          }, "EInvalidKey"},
     };
     for (const Case& c : cases) {
-        TArchive archive;
+        TCodecState state;
         try {
-            ExpandControlMember(archive, c.make());
+            ExpandControlMember(c.make(), state);
             ADD_FAILURE() << c.what << ": no error";
         } catch (const Exception& e) {
             EXPECT_STREQ(e.ClassName(), c.className) << c.what << ": " << e.Message();
@@ -103,11 +103,11 @@ TEST(ControlMember, DamagedArchivesRaise) {
 // The member's stored name is never used: nothing is written anywhere.
 TEST(ControlMember, WritesNoFile) {
     TestFolder folder;
-    TArchive archive;
-    archive.SetTargetPath(folder.Path());
-    EXPECT_EQ(ExpandControlMember(archive, Archive(kText, MemberMethod::Lzh, "member.txt")), kText);
+    os::SetCurrentDir(folder.Path());
+    TCodecState state;
+    EXPECT_EQ(ExpandControlMember(Archive(kText, MemberMethod::Lzh, "member.txt"), state), kText);
     TMemoryStream into;
-    ExpandControlMember(archive, Archive("x", MemberMethod::Stored, "..\\up.txt"), into);
+    ExpandControlMember(Archive("x", MemberMethod::Stored, "..\\up.txt"), into, state);
     EXPECT_EQ(into.Data(), "x");
     EXPECT_TRUE(folder.Files().empty());
 }

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "archive/Archive.h"
+#include "extraction/Archive.h"
 #include "builder/ArchiveWriter.h"
 #include "platform/Stream.h"
 #include "tests/win/WinTestFolder.h"
@@ -24,7 +24,7 @@ std::string SaveArchive(const std::string& path, std::vector<ArchiveMemberSource
     ArchiveWriter writer;
     for (auto& m : members) {
         EncodedMember& e = writer.Add(m);
-        if (custom) e.header.method = archive_format::kMethodCustom;
+        if (custom) e.header.method = static_cast<uint8_t>(TMethod::Custom);
     }
     if (custom) writer.SetCompressId("CUS");
     writer.SaveToFile(path);
@@ -76,7 +76,7 @@ TEST(ArchiveWin, DatesAndAttributes) {
     ArchiveWriter writer;
     writer.Add(dated);
     writer.Add(Member("bad.txt", "xyz", os::kAttrSystem)).header.checksum += 1;
-    writer.Members()[1].header.method = archive_format::kMethodCustom;
+    writer.Members()[1].header.method = static_cast<uint8_t>(TMethod::Custom);
     writer.SetCompressId("CUS");
     writer.SaveToFile(folder.Path("a.arc"));
     TArchive archive;
@@ -164,7 +164,7 @@ TEST(ArchiveWin, FailedMemberKeepsTheFileThatStoodThere) {
     ArchiveWriter writer;
     ArchiveMemberSource locked = Member("keep.txt", "intruder");
     locked.key = 42;
-    writer.Add(locked).header.method = archive_format::kMethodCustom;
+    writer.Add(locked).header.method = static_cast<uint8_t>(TMethod::Custom);
     writer.SetCompressId("CUS");
     writer.SaveToFile(folder.Path("a.arc"));
     WriteFile(folder.Path("keep.txt"), "precious");

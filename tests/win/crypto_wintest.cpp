@@ -27,8 +27,7 @@ TEST(CngChunks, RoundTripAndRefusal) {
         std::string data = stored;
         if (damaged) data[chunks::kDefaultChunkSize + chunks::kOverhead + 100] ^= 1;  // in the second chunk
         TMemoryStream source(data);
-        chunks::TAesGcmOpener opener(key);
-        chunks::TDecryptingStream reader(source, static_cast<int64_t>(data.size()), chunks::kDefaultChunkSize, opener,
+        chunks::TDecryptingStream reader(source, static_cast<int64_t>(data.size()), chunks::kDefaultChunkSize, key,
                                          binding);
         std::string out(plain.size(), '\0');
         size_t got = 0;

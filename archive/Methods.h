@@ -1,0 +1,37 @@
+// The table of methods: for each method number of a member header, the identifier an archive
+// header names it by and how its stored bytes become the member's bytes.
+//
+// A new method is one row here and one codec unit: a function that takes the engine
+// (CodecEngine.h: buffered input with progress and stop, buffered output with the checksum and
+// the size bound) and the member's expanded size. Tables the codec keeps from member to member
+// live in the caller's TCodecState (TCodecState::Tables), made on first use.
+#pragma once
+#include <cstdint>
+#include <string_view>
+
+#include "archive/ArchiveFormat.h"
+
+namespace codec {
+struct Engine;
+}
+
+// How a member of the method is expanded.
+enum class TMethodKind {
+    Copy,    // stored: the bytes are the member's
+    Codec,   // through the codec engine
+    Caller,  // through the caller's own handler (TCustomMethod, ArchiveReader.h)
+};
+
+struct TMethodRow {
+    TMethod method;
+    const char* id;  // three characters, as the archive header holds them
+    TMethodKind kind;
+    void (*codec)(codec::Engine& engine, int32_t expandedSize);  // for TMethodKind::Codec
+};
+
+// The row of a method number; null for a number no row has.
+const TMethodRow* FindMethod(uint8_t number);
+// The row whose identifier is exactly `id`; null for none.
+const TMethodRow* FindMethodById(std::string_view id);
+// The identifier of a method that has a row.
+const char* MethodId(TMethod method);

@@ -1,0 +1,41 @@
+// One archive member written to a file: the one place that opens an output file, replaces a
+// file that stands there, and removes what a failed member left.
+//
+// A file that stood at the path is replaced only once the member has expanded without fault
+// (its bytes go to a temporary file beside it first); where no file stood, the member is
+// written in place and removed again when it fails or is stopped. Either way a member that
+// does not complete leaves the path as it found it.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "archive/ArchiveReader.h"
+
+// Free bytes of a drive (1 = A:, 0 = the current one), -1 when unknown.
+using TDriveFreeBytes = std::function<int64_t(int drive)>;
+
+struct TMemberFileOptions {
+    // False: a file that cannot be created is passed over (NotCreated) instead of raising
+    // EFCreateError.
+    bool RaiseCreationErrors = true;
+    // Creates the file's folder and any missing parents first (EInOutError when one cannot
+    // be made).
+    bool MakeDirectories = false;
+    TDriveFreeBytes FreeBytes;  // null: the system's
+};
+
+enum class TMemberFileResult { Written, NotCreated, Stopped };
+
+// Writes `member` of `reader` to `path` with its date and attributes. `standing`: whether a
+// file stands at path (the caller asks once: on some systems a name that is not there costs a
+// scan of its folder). Raises EInsufficientDiskSpace when the member's expanded size is more
+// than the drive holds (a standing file's size counted in), and whatever the expansion raises.
+TMemberFileResult WriteMemberFile(TArchiveReader& reader, const TArchiveMember& member, const std::string& path,
+                                  bool standing, TCodecState& state, const TExpandOptions& expand,
+                                  const TMemberFileOptions& options = {});
+
+// Free bytes for a file at path, counting the file already there (`standing`).
+int64_t AvailableSpaceFor(const std::string& path, bool standing, const TDriveFreeBytes& freeBytes = {});
+// Creates the folder and any missing parents; a folder of one or two characters is not made.
+void MakeDirectoryPath(const std::string& folder);
