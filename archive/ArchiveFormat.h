@@ -24,6 +24,11 @@ struct ArchiveHeader {
     // 8 reserved bytes follow
 };
 
+// The lock word of an encrypted member (crypto/ChunkFormat.h), which says so in the archive
+// itself: negative, so a reader that knows nothing of encryption takes the member for unlocked
+// and fails its checksum (an encrypted member keeps none).
+constexpr int32_t kEncryptedLockWord = static_cast<int32_t>(0x80434E45);  // "ENC" and 0x80
+
 struct MemberHeader {
     int16_t nameLength;
     uint32_t fileDate;  // MS-DOS packed local date and time

@@ -33,6 +33,7 @@ bool ReadMemberHeader(TStream& stream, TArchiveMember& member) {
     member.Method = header.method;
     member.Checksum = header.checksum;
     member.Locked = header.lockWord > 0;
+    member.Sealed = header.lockWord == kEncryptedLockWord;
     return true;
 }
 
@@ -132,12 +133,18 @@ TExpandResult TArchiveReader::Expand(const TArchiveMember& member, TStream& dest
     archive_.Seek(member.DataOffset, os::SeekOrigin::Begin);
     TMemberSource stored(archive_, member.DataOffset, member.StoredSize);
     std::unique_ptr<TStream> staged = options.Stage ? options.Stage(stored, member) : nullptr;
+    // Its stored bytes are ciphertext: taken as they are, they would pass for the file.
+    if (member.Sealed && !staged) throw EDamagedMember("An encrypted member that nothing here can open");
     TStream& input = staged ? *staged : stored;
     const auto inputSize = static_cast<int32_t>(std::min<int64_t>(input.Size(), INT32_MAX));
 
     const TMethodRow* row = FindMethod(member.Method);
     const TMethodKind kind = row ? row->kind : TMethodKind::Caller;
-    const bool heldToHeader = row && kind == TMethodKind::Copy &&
+    // An encrypted member is the builder's: a copy of its declared size, or a codec's data.
+    if (member.Sealed && !(row && (kind == TMethodKind::Codec ||
+                                   (kind == TMethodKind::Copy && inputSize == member.ExpandedSize))))
+        throw EDamagedMember("An encrypted member of another size or method than it declares");
+    const bool heldToHeader = !member.Sealed && row && kind == TMethodKind::Copy &&
                               (options.StoredCheck == TStoredCheck::Always ||
                                (options.StoredCheck == TStoredCheck::WhenGiven && member.Checksum != 0));
     uint32_t computed = 0;
@@ -156,6 +163,14 @@ TExpandResult TArchiveReader::Expand(const TArchiveMember& member, TStream& dest
         options.Custom->Expand(dest, input, inputSize, member.ExpandedSize, Head().CompressId, computed);
     }
     if (result == TExpandResult::Stopped) return result;
+    if (member.Sealed) {
+        // Its stage has authenticated every byte the method took; the rest is read too, so that
+        // the whole member has, and it keeps no checksum to test.
+        char rest[4096];
+        while (input.Read(rest, sizeof rest) > 0) {
+        }
+        return result;
+    }
     if ((kind != TMethodKind::Copy || heldToHeader) && computed != member.Checksum) {
         if (!member.Locked) throw EBadChecksum("Bad checksum during expansion -- data may be invalid");
         if (static_cast<uint32_t>(computed + options.Key) != member.Checksum)

@@ -16,7 +16,8 @@
 //     Nothing here changes.
 //   - A stage in front of the codec (decryption, say): TExpandOptions::Stage gets the member's
 //     stored bytes as a stream (TMemberSource) and gives back the stream the codec reads; its
-//     Size() is what the codec takes. The codecs never know it is there.
+//     Size() is what the codec takes. The codecs never know it is there. An encrypted member
+//     (Sealed) expands only through a stage, which is read to its end.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -58,6 +59,9 @@ struct TArchiveMember {
     uint8_t Method = 0;  // a TMethod when the table has a row for it
     uint32_t Checksum = 0;
     bool Locked = false;
+    // Encrypted (its lock word says so): it expands only through a stage that opens it, and its
+    // checksum is none (ArchiveFormat.h).
+    bool Sealed = false;
 };
 
 // A method the caller expands itself: an archive identifier the table does not know, or

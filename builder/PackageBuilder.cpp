@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <system_error>
 
+#include "builder/PackageEncryption.h"
 #include "builder/PackageWriter.h"
 #include "builder/PrintableText.h"
 #include "builder/RuntimeFace.h"
@@ -382,17 +385,35 @@ std::string BuildPackage(const PackageDescription& d, const std::string& baseFol
         CheckSource(source, s.iconSource, "icon", KeyWhere(d, "icon"));
         package.AddSection(package::kIconSection, SingleMemberArchive(MemberFromFile("icon.ico", source, MemberMethod::Auto)));
     }
-    if (const std::string problem = PasswordProblem(s.password); !problem.empty())
-        throw EBuildError(KeyWhere(d, "password") + ": the package password cannot be stored: " + problem);
-    std::vector<TFilePassword> filePasswords;
-    for (const PendingFile& f : files) {
-        if (f.password.empty()) continue;
-        if (const std::string problem = PasswordProblem(f.password); !problem.empty())
-            throw EBuildError(f.where + ": the password of " + Quoted(f.packagePath) + " cannot be stored: " + problem);
-        filePasswords.push_back({kRootPrefix + f.packagePath, f.password});
+    std::unique_ptr<TPackageEncryption> encryption;
+    if (EncryptsFiles(d)) {
+        encryption = std::make_unique<TPackageEncryption>(s.keyIterations ? s.keyIterations : package::kLeastIterations);
+        if (!s.password.empty()) encryption->SetPackageKey(encryption->KeyOf(s.password));
+    } else {
+        if (const std::string problem = PasswordProblem(s.password); !problem.empty())
+            throw EBuildError(KeyWhere(d, "password") + ": the package password cannot be stored: " + problem);
+        std::vector<TFilePassword> filePasswords;
+        for (const PendingFile& f : files) {
+            if (f.password.empty()) continue;
+            if (const std::string problem = PasswordProblem(f.password); !problem.empty())
+                throw EBuildError(f.where + ": the password of " + Quoted(f.packagePath) + " cannot be stored: " + problem);
+            filePasswords.push_back({kRootPrefix + f.packagePath, f.password});
+        }
+        if (!s.password.empty() || !filePasswords.empty())
+            package.AddSection(package::kPasswordSection, SingleMemberArchive(TextMember(kPasswordMemberName, PasswordText(s.password, filePasswords))));
     }
-    if (!s.password.empty() || !filePasswords.empty())
-        package.AddSection(package::kPasswordSection, SingleMemberArchive(TextMember(kPasswordMemberName, PasswordText(s.password, filePasswords))));
+    // Which key each file takes, before any is sealed: CIPHER.PAK goes where PASSWORD.PAK
+    // would, ahead of the settings and the files.
+    std::vector<std::optional<uint16_t>> keys(files.size());
+    if (encryption) {
+        for (size_t i = 0; i < files.size(); ++i) {
+            const PendingFile& f = files[i];
+            if (f.password.empty() && s.password.empty()) continue;
+            keys[i] = encryption->KeyOf(f.password.empty() ? s.password : f.password);
+            encryption->Protect(kRootPrefix + f.packagePath, *keys[i], !f.password.empty());
+        }
+        package.AddSection(package::kCipherSection, encryption->SectionData());
+    }
     PackageSettings stored = s;
     stored.runAfterCommand = RunAfterCommandOf(s, packagePaths);
     package.AddSection(package::kInfoSection, SingleMemberArchive(TextMember(kInfoMemberName, InfoText(stored))));
@@ -404,9 +425,13 @@ std::string BuildPackage(const PackageDescription& d, const std::string& baseFol
                            SingleMemberArchive(TextMember(kInstallMemberName, InstallSettingsText(install))));
     if (!s.licenceSource.empty())
         package.AddSection(package::kLicenceSection, SingleMemberArchive(LicenceMember(d, baseFolder)));
-    // The mark above says how the names are stored: a 0xB6 of a letter as 0xFF.
-    for (const PendingFile& f : files)
-        package.AddSection(package::StoredSectionName(kRootPrefix + f.packagePath),
-                           SingleMemberArchive(MemberFromFile(FilePart(f.packagePath), f.source, f.method)));
+    for (size_t i = 0; i < files.size(); ++i) {
+        const PendingFile& f = files[i];
+        const ArchiveMemberSource member = MemberFromFile(FilePart(f.packagePath), f.source, f.method);
+        const std::string section = kRootPrefix + f.packagePath;
+        // The mark above says how the names are stored: a 0xB6 of a letter as 0xFF.
+        package.AddSection(package::StoredSectionName(section),
+                           keys[i] ? encryption->Archive(member, section, *keys[i]) : SingleMemberArchive(member));
+    }
     return package.Release();
 }

@@ -10,11 +10,15 @@
 #include "builder/PrintableText.h"
 #include "builder/VersionResource.h"
 #include "package/InstallSettings.h"
+#include "package/CipherSection.h"
 #include "package/PasswordFile.h"
 #include "package/TextReader.h"
 #include "paths/PathSafety.h"
 #include "paths/Utf8.h"
 #include "platform/StringList.h"
+
+using package::kLeastIterations;
+using package::kMostIterations;
 
 namespace {
 
@@ -96,6 +100,7 @@ public:
         Finish();
         RefuseEmpty();
         WarnOfPlaceholders();
+        CheckPasswords();
         return std::move(description_);
     }
 
@@ -213,10 +218,18 @@ private:
         if (!ReadsBackAsLine(value)) Fail("'" + key + "' must be one line without a Ctrl+Z (0x1A) byte");
     }
 
-    // Passwords are stored scrambled, each on a line of its own.
-    const std::string& StorablePassword(const std::string& value) {
-        const std::string problem = PasswordProblem(value);
-        if (!problem.empty()) Fail("this password cannot be stored: " + problem);
+    Encryption EncryptionOf(const std::string& value) {
+        const std::string v = LowerCaseAscii(value);
+        if (v == "aes-256-gcm") return Encryption::Aes;
+        if (v == "none") return Encryption::None;
+        Fail("encryption '" + value + "' is not known; write aes-256-gcm (the default when a password is set: "
+             "the files are encrypted) or none (the passwords only gate the dialogs)");
+    }
+
+    // A password, and where it was given: a package without encryption stores it, scrambled,
+    // on a line of its own (checked once the whole description is read).
+    const std::string& Password(const std::string& value, int& line) {
+        line = line_;
         return value;
     }
 
@@ -242,7 +255,9 @@ private:
         else if (key == "extract-caption") s.extractCaption = value;
         else if (key == "icon") s.iconSource = value;
         else if (key == "use-icon") s.useIcon = Flag(value), s.useIconSet = true;
-        else if (key == "password") s.password = StorablePassword(value);
+        else if (key == "password") s.password = Password(value, packagePasswordLine_);
+        else if (key == "encryption") s.encryption = EncryptionOf(value);
+        else if (key == "key-iterations") s.keyIterations = static_cast<uint32_t>(Number(value, kLeastIterations, kMostIterations));
         else if (key == "product-name") s.productName = value;
         else if (key == "product-version") s.productVersion = value;
         else if (key == "company") s.company = value;
@@ -292,7 +307,7 @@ private:
     bool CommonFileKey(Entry& e, const std::string& key, const std::string& value) {
         if (key == "path") e.packagePath = value, e.pathLine = line_;
         else if (key == "source") e.source = value, e.sourceLine = line_;
-        else if (key == "password") e.password = StorablePassword(value);
+        else if (key == "password") e.password = Password(value, e.passwordLine);
         else if (key == "method") e.method = Method(value);
         else return false;
         return true;
@@ -351,6 +366,30 @@ private:
                 Fail("[shortcut] '" + r.name + "' makes no link: " + problem, sectionLine_);
         }
         section_.clear();
+    }
+
+    // An unencrypted package stores its passwords, each on a line of its own; an encrypted one
+    // stores none, and needs one to encrypt with.
+    void CheckPasswords() const {
+        const PackageDescription& d = description_;
+        const PackageSettings& s = d.settings;
+        auto storable = [&](const std::string& password, int line) {
+            const std::string problem = PasswordProblem(password);
+            if (!problem.empty()) Fail("this password cannot be stored: " + problem, line);
+        };
+        const auto lineOf = [&](const char* key) { return d.packageKeyLines.at(key); };
+        if (!EncryptsFiles(d)) {
+            storable(s.password, packagePasswordLine_);
+            for (const PackageFileEntry& f : d.files) storable(f.password, f.passwordLine);
+            for (const PackageFolderEntry& f : d.folders) storable(f.password, f.passwordLine);
+            if (s.encryption == Encryption::Aes)
+                Fail("encryption = aes-256-gcm encrypts the files that have a password, and no password is set; "
+                     "set password (of the package, or of a [file] or [folder]) or remove encryption",
+                     lineOf("encryption"));
+            if (s.keyIterations != 0)
+                Fail("key-iterations sets the cost of deriving keys from passwords, and this package encrypts "
+                     "nothing; remove it", lineOf("key-iterations"));
+        }
     }
 
     void RefuseEmpty() const {
@@ -431,6 +470,7 @@ private:
     int sectionLine_ = 0;
     int sectionEnd_ = 0;   // the section's last line with a key
     int packageLine_ = 0;  // of [package]
+    int packagePasswordLine_ = 0;
     bool seenPackage_ = false;
 };
 
@@ -440,6 +480,14 @@ PackageDescription ParseDescription(const std::string& text, const std::string& 
     PackageDescription d = Parser(fileName).Run(text);
     if (!d.settings.useIconSet) d.settings.useIcon = !d.settings.iconSource.empty();
     return d;
+}
+
+bool EncryptsFiles(const PackageDescription& d) {
+    if (d.settings.encryption == Encryption::None) return false;
+    bool passwords = !d.settings.password.empty();
+    for (const PackageFileEntry& f : d.files) passwords = passwords || !f.password.empty();
+    for (const PackageFolderEntry& f : d.folders) passwords = passwords || !f.password.empty();
+    return passwords;
 }
 
 std::string ShortcutText(const std::vector<ShortcutRecord>& shortcuts) {

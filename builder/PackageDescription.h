@@ -32,6 +32,13 @@
 
 TS_DECLARE_EXCEPTION(EDescriptionError, EBuildError);
 
+// Whether the passwords protect the files' contents or only gate the dialogs.
+enum class Encryption {
+    Default,  // encrypted when any password is set
+    Aes,      // encryption = aes-256-gcm
+    None,     // encryption = none: the passwords are a gate, the files are not enciphered
+};
+
 struct PackageSettings {
     std::string title = "Title";
     std::string openAfter;
@@ -54,6 +61,8 @@ struct PackageSettings {
     bool useIcon = false;        // true once an icon is given, unless set otherwise
     bool useIconSet = false;
     std::string password;
+    Encryption encryption = Encryption::Default;
+    uint32_t keyIterations = 0;  // 0: the builder's least (key-iterations)
     // The package program's own face in Explorer: version information and execution level.
     std::string productName, productVersion, company, description, copyright;
     bool administrator = false;
@@ -74,6 +83,7 @@ struct PackageFileEntry {
     MemberMethod method = MemberMethod::Auto;
     int line = 0;             // of its [file] header
     int pathLine = 0, sourceLine = 0;  // of its keys, for messages about either
+    int passwordLine = 0;
 };
 
 // One `exclude` of a [folder]: a pattern of * (any run of characters but a backslash) and ?
@@ -92,6 +102,7 @@ struct PackageFolderEntry {
     std::vector<ExcludePattern> excludes;
     int line = 0;
     int pathLine = 0, sourceLine = 0;
+    int passwordLine = 0;
 };
 
 struct ShortcutRecord {
@@ -112,6 +123,9 @@ struct PackageDescription {
     // that holds them leaves them out, a [file] naming one is refused.
     std::vector<std::string> ownFiles;
 };
+
+// Whether the package's files are encrypted: a password is set and encryption is not none.
+bool EncryptsFiles(const PackageDescription& description);
 
 // Parses a description, UTF-8 text (a byte-order mark is allowed); raises EDescriptionError
 // "FILE:LINE: what is wrong" (and how to put it right) for bytes that are not UTF-8 (shown as

@@ -207,12 +207,14 @@ text::Encoding TakeTextEncodingMark(TSectionImage& image) {
 // Every section must read back, list one member and expand (streamed, nothing kept) with a
 // good checksum, every package path must name the file the runtime writes, and the control texts
 // must read back as written.
-std::vector<std::string> VerifyPackage(const std::string& bytes) {
+std::vector<std::string> VerifyPackage(const std::string& bytes, const std::vector<std::string>* passwords,
+                                       TEncryptionSummary* summary) {
     std::vector<std::string> problems;
     if (bytes.size() < 3 || bytes[2] != '\0') problems.push_back("not branded: the byte at offset 2 is not 0");
     TSectionImage image(bytes);
     const text::Encoding encoding = TakeTextEncodingMark(image);
     const int32_t count = image.SectionCount();
+    const std::optional<package::TCipherSection> cipher = ReadCipherSection(image);
     std::vector<std::pair<std::string, std::string>> fileSections;  // name and where, for aliases
     TCodecState codecState;
     for (int32_t n = 1; n <= count; ++n) {
@@ -223,6 +225,7 @@ std::vector<std::string> VerifyPackage(const std::string& bytes) {
             problems.push_back(where + "does not read back (no end marker, empty, or cut off by another section)");
             continue;
         }
+        if (name == package::kCipherSection) continue;  // bytes, no archive: CheckEncryption reads them
         if (name == package::kTextEncodingSection) {  // the mark: its text, no archive
             if (data != package::kTextEncodingData)
                 problems.push_back(where + "holds \"" + PrintableText(data.substr(0, 64)) + "\" instead of \"" +
@@ -252,6 +255,8 @@ std::vector<std::string> VerifyPackage(const std::string& bytes) {
             else if (!isFile && encoding == text::Encoding::Utf8 && !IsUtf8(member))
                 problems.push_back(where + "member name \"" + PrintableText(member) + "\" is not UTF-8");
             reader.CheckHead();
+            // Its contents are checked with the keys, if at all (CheckEncryption).
+            if (IsEncryptedSection(cipher ? &*cipher : nullptr, name, data)) continue;
             for (const TArchiveMember& m : members) {
                 if (m.Locked) {
                     problems.push_back(where + "member \"" + m.Name + "\" is locked");
@@ -272,6 +277,8 @@ std::vector<std::string> VerifyPackage(const std::string& bytes) {
     }
     CheckPathAliases(fileSections, encoding, problems);
     CheckControlTexts(image, encoding, problems);
+    const TEncryptionSummary encrypted = CheckEncryption(image, passwords, problems);
+    if (summary) *summary = encrypted;
     CheckWholePackage(image, problems);
     return problems;
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "archive/ArchiveReader.h"
+#include "crypto/SealedStage.h"
 #include "extraction/MemberFile.h"
 #include "extraction/NotWritten.h"
 #include "extraction/SectionPlacement.h"
@@ -69,10 +70,13 @@ private:
     bool CleansUp() const { return ownFolder_; }
     TStep WalkSection(const std::string& name);
     bool ConfirmFilePassword(const std::string& name);
+    bool AskFilePassword(const std::string& name, const TPasswordMatch& match);
+    std::unique_ptr<TStream> OpenSealed(const std::string& name, TStream& stored, const TArchiveMember& member);
     void WriteSection(const std::string& name);
     void MakeFolders(const std::string& folder);
     bool SettleClash(const std::string& path);
-    void WriteFile(TArchiveReader& reader, const TArchiveMember& member, const std::string& path, bool fileStands);
+    void WriteFile(TArchiveReader& reader, const std::string& name, const TArchiveMember& member,
+                   const std::string& path, bool fileStands);
     void MakeShortcuts();
     std::string ShortcutListText();
     bool IsNotWritten(const std::string& target) const;
@@ -93,7 +97,10 @@ private:
 };
 
 TExitCode TExtractionRun::Execute() {
-    if (!package_.PackagePassword.empty() && !host_.AskPackagePassword(package_.PackagePassword))
+    if (!package_.PackagePassword.empty() && !host_.AskPackagePassword(TExpectedPassword(package_.PackagePassword)))
+        return TExitCode::Cancelled;
+    if (package_.Keys && package_.Keys->Section().packageKey != package::kNoKey &&
+        !host_.AskPackagePassword(TKeyPassword(*package_.Keys, package_.Keys->Section().packageKey)))
         return TExitCode::Cancelled;
     if (package_.HasLicence && !host_.AskLicence(package_.Licence, package_.LicenceRtf)) return TExitCode::Cancelled;
     if (!DestinationChosen()) return TExitCode::Cancelled;
@@ -250,10 +257,20 @@ TExtractionRun::TStep TExtractionRun::WalkSection(const std::string& name) {
 
 bool TExtractionRun::ConfirmFilePassword(const std::string& name) {
     const int index = FindProtectedFile(package_.ProtectedFiles, name);
-    if (index < 0) return true;
+    if (index >= 0 && !AskFilePassword(name, TExpectedPassword(package_.FilePasswords[index]))) return false;
+    // An encrypted file of its own password asks for it as a protected file always has; one
+    // under the package password has its key already.
+    const package::TEncryptedFile* file = package_.Keys ? package_.Keys->Section().Find(name) : nullptr;
+    if (file && (file->ownPassword || !package_.Keys->Key(file->key)) &&
+        !AskFilePassword(name, TKeyPassword(*package_.Keys, file->key)))
+        return false;
+    return true;
+}
+
+bool TExtractionRun::AskFilePassword(const std::string& name, const TPasswordMatch& match) {
     host_.ShowFile(FilePart(name));
     const std::string path = MapRoot(name, destFolder_);
-    if (host_.AskFilePassword(package_.FilePasswords[index], path)) return true;
+    if (host_.AskFilePassword(match, path)) return true;
     host_.FileDone(TFileOutcome::Skipped, path, skip_reason::kNoPassword);
     return false;
 }
@@ -283,7 +300,7 @@ void TExtractionRun::WriteSection(const std::string& name) {
     if (standing && (attributes & os::kAttrDirectory) != 0) throw EFileNotWritten(reason::kFolderInTheWay);
     if (standing && !package_.ExtractToTemp && !SettleClash(path)) return;
     // A clash settled by renaming the old file leaves none at the path.
-    WriteFile(reader, members[member], path, standing && os::FileExists(path));
+    WriteFile(reader, name, members[member], path, standing && os::FileExists(path));
 }
 
 // Every missing level of the folder, by its full path; the first that cannot be made ends it.
@@ -342,15 +359,31 @@ bool TExtractionRun::SettleClash(const std::string& path) {
 
 // The member goes to its full destination path; an existing file is kept until the new one is
 // complete, and a member that fails leaves nothing behind (MemberFile.h).
-void TExtractionRun::WriteFile(TArchiveReader& reader, const TArchiveMember& member, const std::string& path,
-                               bool fileStands) {
+void TExtractionRun::WriteFile(TArchiveReader& reader, const std::string& name, const TArchiveMember& member,
+                               const std::string& path, bool fileStands) {
     reader.CheckHead();
     // An archive that declares no bytes has nothing to expand.
     if (reader.Head().TotalSize <= 0) throw EFileNotWritten(reason::kDamaged);
-    if (WriteMemberFile(reader, member, path, fileStands, codecState_, expandOptions_) != TMemberFileResult::Written)
+    TExpandOptions expand = expandOptions_;
+    expand.Stage = [this, &name](TStream& stored, const TArchiveMember& sealed) {
+        return OpenSealed(name, stored, sealed);
+    };
+    if (WriteMemberFile(reader, member, path, fileStands, codecState_, expand) != TMemberFileResult::Written)
         throw EFileNotWritten(reason::kDamaged);
     written_.FileWritten(path);
     host_.FileDone(TFileOutcome::Written, path, "");
+}
+
+// An encrypted file opens only through its key, and only from chunks its key sealed. A file the
+// package does not list as encrypted has no stage (the reader refuses a member of it that says
+// it is encrypted).
+std::unique_ptr<TStream> TExtractionRun::OpenSealed(const std::string& name, TStream& stored,
+                                                    const TArchiveMember& member) {
+    const package::TEncryptedFile* file = package_.Keys ? package_.Keys->Section().Find(name) : nullptr;
+    if (!file) return nullptr;
+    const crypto::TAesGcm* key = package_.Keys->Key(file->key);
+    if (!key) throw EDamagedMember("An encrypted file whose key is not open");
+    return chunks::OpenSealedMember(stored, member, *key, name, package_.Keys->Section().chunkSize);
 }
 
 void TExtractionRun::MakeShortcuts() {

@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "extraction/PasswordMatch.h"
 #include "extraction/RunAnswers.h"
 #include "extraction/SetupCommand.h"
 #include "package/InstallSettings.h"
@@ -41,6 +42,8 @@ struct TRunPackage {
     TStringList ProtectedFiles;         // per-file password gate: section names ...
     TStringList FilePasswords;          // ... and their passwords, entry by entry
     std::string PackagePassword;        // empty: none
+    // An encrypted package's keys (CIPHER.PAK), unlocked as the run goes; null: not encrypted.
+    package::TKeyRing* Keys = nullptr;
     bool ExtractToTemp = false;
     std::string TempFolder;             // with its final backslash
     std::string OpenAfterPath;          // may hold <root>; empty: nothing
@@ -76,8 +79,9 @@ public:
         if (!part.empty()) std::memcpy(buffer, part.data(), part.size());
     }
 
-    // False: the run is cancelled before anything is written.
-    virtual bool AskPackagePassword(const std::string& expected) = 0;
+    // False: the run is cancelled before anything is written. True once a password that
+    // matches has been given.
+    virtual bool AskPackagePassword(const TPasswordMatch& match) = 0;
     // The package's licence; false: not accepted, and the run is cancelled before anything is
     // written.
     virtual bool AskLicence(const std::string& /*licence*/, bool /*rtf*/) { return true; }
@@ -92,7 +96,7 @@ public:
     // Free bytes on the volume that holds the existing folder; -1 when the system does not say.
     virtual int64_t FreeBytes(const std::string& folder);
     // False: this file is skipped. `destinationPath` is where it would be written.
-    virtual bool AskFilePassword(const std::string& expected, const std::string& destinationPath) = 0;
+    virtual bool AskFilePassword(const TPasswordMatch& match, const std::string& destinationPath) = 0;
     // A file `fileName` is already in `folder` (no final backslash).
     virtual TClashAnswer AskClash(const std::string& fileName, const std::string& folder) = 0;
     // The answer to every clash given before the run (/O=), which takes the place of the

@@ -42,9 +42,9 @@ public:
     }
     void CopySectionBytes(std::string_view part, void* buffer) override { CopyImageBytes(part, buffer); }
 
-    bool AskPackagePassword(const std::string& expected) override {
+    bool AskPackagePassword(const TPasswordMatch& match) override {
         TGeneralPassForm dialog(&form_);
-        dialog.ExpectedPassword = expected;
+        dialog.Match = &match;
         return dialog.ShowModal() == ui::mrOk;
     }
 
@@ -67,10 +67,10 @@ public:
     }
     std::string KnownFolder(TKnownFolder folder) override { return KnownFolderPath(folder); }
 
-    bool AskFilePassword(const std::string& expected, const std::string& destinationPath) override {
+    bool AskFilePassword(const TPasswordMatch& match, const std::string& destinationPath) override {
         ShowProgressState();
         TPasswordForm dialog(&form_);
-        dialog.ExpectedPassword = expected;
+        dialog.Match = &match;
         dialog.lblFName().SetCaption(destinationPath);
         return dialog.ShowModal() == ui::mrOk;
     }
@@ -204,6 +204,7 @@ TRunPackage PackageOf(const TMainForm& form) {
     package.ProtectedFiles.Assign(*form.ProtectedFiles);
     package.FilePasswords.Assign(*form.FilePasswords);
     package.PackagePassword = form.PackagePassword;
+    package.Keys = form.Keys.get();
     package.ExtractToTemp = form.ExtractToTemp != 0;
     package.TempFolder = TempFolder();
     package.OpenAfterPath = form.OpenAfterPath;

@@ -5,6 +5,7 @@
 
 #include "forms/GeneralPassForm.h"
 #include "platform/ui/Controls.h"
+#include "extraction/PasswordMatch.h"
 #include "platform/ui/Form.h"
 
 class TGeneralPassForm : public ui::TForm, public TGeneralPassFormEvents {
@@ -12,6 +13,8 @@ public:
     explicit TGeneralPassForm(ui::TForm* owner);
 
     std::string ExpectedPassword;
+    // In an encrypted package, what the typed password must open instead (not owned).
+    const TPasswordMatch* Match = nullptr;
 
     ui::TEdit& editPass() const { return Control<ui::TEdit>("editPass"); }
 

@@ -7,6 +7,12 @@ TGeneralPassForm::TGeneralPassForm(ui::TForm* owner) : ui::TForm(GeneralPassForm
     Create();
 }
 
-void TGeneralPassForm::btnOKClick() { CheckPassword(*this, ExpectedPassword); }
+void TGeneralPassForm::btnOKClick() {
+    if (Match) {
+        CheckPassword(*this, *Match);
+    } else {
+        CheckPassword(*this, TExpectedPassword(ExpectedPassword));
+    }
+}
 
 void TGeneralPassForm::btnSkipClick() { SetModalResult(ui::mrCancel); }

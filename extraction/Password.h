@@ -5,6 +5,7 @@
 
 #include "forms/PasswordForm.h"
 #include "platform/ui/Controls.h"
+#include "extraction/PasswordMatch.h"
 #include "platform/ui/Form.h"
 
 class TPasswordForm : public ui::TForm, public TPasswordFormEvents {
@@ -12,6 +13,8 @@ public:
     explicit TPasswordForm(ui::TForm* owner);
 
     std::string ExpectedPassword;
+    // In an encrypted package, what the typed password must open instead (not owned).
+    const TPasswordMatch* Match = nullptr;
 
     ui::TLabel& lblFName() const { return Control<ui::TLabel>("lblFName"); }
     ui::TEdit& editPass() const { return Control<ui::TEdit>("editPass"); }

@@ -7,6 +7,12 @@ TPasswordForm::TPasswordForm(ui::TForm* owner) : ui::TForm(PasswordFormDescripti
     Create();
 }
 
-void TPasswordForm::btnOKClick() { CheckPassword(*this, ExpectedPassword); }
+void TPasswordForm::btnOKClick() {
+    if (Match) {
+        CheckPassword(*this, *Match);
+    } else {
+        CheckPassword(*this, TExpectedPassword(ExpectedPassword));
+    }
+}
 
 void TPasswordForm::btnSkipClick() { SetModalResult(ui::mrCancel); }

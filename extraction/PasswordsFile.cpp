@@ -1,20 +1,11 @@
 #include "extraction/PasswordsFile.h"
 
 #include "paths/Utf8.h"
+#include "package/PasswordLines.h"
 #include "platform/Stream.h"
 #include "platform/TextEncoding.h"
 
-TPasswordsFile::TPasswordsFile(const std::string& text) {
-    size_t at = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
-    while (at < text.size()) {
-        size_t end = text.find_first_of("\r\n", at);
-        if (end == std::string::npos) end = text.size();
-        lines_.push_back(text.substr(at, end - at));
-        at = end;
-        if (at == text.size()) break;
-        if (text[at++] == '\r' && at < text.size() && text[at] == '\n') ++at;
-    }
-}
+TPasswordsFile::TPasswordsFile(const std::string& text) : lines_(PasswordLines(text)) {}
 
 TPasswordsFile TPasswordsFile::Read(const std::string& path) {
     TFileStream file(path, FileMode::OpenRead, os::Share::DenyWrite);
@@ -35,8 +26,8 @@ void TPasswordsFile::AddAnsiReadings() {
         if (!IsUtf8(lines_[i])) lines_.push_back(text::AnsiTextToUtf8(lines_[i]));
 }
 
-bool TPasswordsFile::Holds(const std::string& expected) const {
+bool TPasswordsFile::Holds(const TPasswordMatch& match) const {
     for (const std::string& line : lines_)
-        if (line == expected) return true;
+        if (match.Matches(line)) return true;
     return false;
 }

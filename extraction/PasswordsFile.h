@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "extraction/PasswordMatch.h"
 #include "platform/Exceptions.h"
 
 // More than any package's passwords: a package password and one a file for many thousands of
@@ -31,9 +32,9 @@ public:
     void AddAnsiReadings();
 
     const std::vector<std::string>& Lines() const { return lines_; }
-    // Whether a line is the expected password, compared as the password dialogs compare
-    // a typed one: byte for byte, letter case counting.
-    bool Holds(const std::string& expected) const;
+    // Whether a line matches, as the password dialogs match a typed one: the expected password
+    // byte for byte, letter case counting, or the key it opens (each line derived once a run).
+    bool Holds(const TPasswordMatch& match) const;
 
 private:
     std::vector<std::string> lines_;

@@ -28,10 +28,10 @@ public:
 
     // Only reached for what the switches leave open, which in a silent run is nothing:
     // a question nobody can answer is answered no.
-    bool AskPackagePassword(const std::string&) override { return false; }
+    bool AskPackagePassword(const TPasswordMatch&) override { return false; }
     bool AskDestination(const std::vector<TDestinationRow>&, std::string&) override { return false; }
     std::string KnownFolder(TKnownFolder folder) override { return KnownFolderPath(folder); }
-    bool AskFilePassword(const std::string&, const std::string&) override { return false; }
+    bool AskFilePassword(const TPasswordMatch&, const std::string&) override { return false; }
     TClashAnswer AskClash(const std::string&, const std::string&) override { return TClashAnswer::Skip; }
     bool AsksClashes() override { return false; }
 

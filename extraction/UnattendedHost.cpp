@@ -82,9 +82,9 @@ TUnattended& Unattended() {
     return state;
 }
 
-bool TUnattendedHost::AskPackagePassword(const std::string& expected) {
-    if (state_.Passwords.Holds(expected)) return true;
-    if (!state_.Silent()) return inner_.AskPackagePassword(expected);
+bool TUnattendedHost::AskPackagePassword(const TPasswordMatch& match) {
+    if (state_.Passwords.Holds(match)) return true;
+    if (!state_.Silent()) return inner_.AskPackagePassword(match);
     packagePasswordMissing_ = true;
     state_.LogMessage(state_.Switches.PasswordsFile.empty() ? kNoPasswordsFileText : kNoPackagePasswordText);
     return false;
@@ -111,9 +111,9 @@ bool TUnattendedHost::AskDestination(const std::vector<TDestinationRow>& rows, s
     return inner_.AskDestination(rows, folder);
 }
 
-bool TUnattendedHost::AskFilePassword(const std::string& expected, const std::string& destinationPath) {
-    if (state_.Passwords.Holds(expected)) return true;
-    if (!state_.Silent()) return inner_.AskFilePassword(expected, destinationPath);
+bool TUnattendedHost::AskFilePassword(const TPasswordMatch& match, const std::string& destinationPath) {
+    if (state_.Passwords.Holds(match)) return true;
+    if (!state_.Silent()) return inner_.AskFilePassword(match, destinationPath);
     filePasswordMissing_ = true;
     return false;
 }

@@ -58,13 +58,13 @@ public:
 
     std::string_view SectionData(const std::string& name) override { return inner_.SectionData(name); }
     void CopySectionBytes(std::string_view part, void* buffer) override { inner_.CopySectionBytes(part, buffer); }
-    bool AskPackagePassword(const std::string& expected) override;
+    bool AskPackagePassword(const TPasswordMatch& match) override;
     bool AskLicence(const std::string& licence, bool rtf) override;
     bool GivenDestination(std::string& folder) override;
     bool AskDestination(const std::vector<TDestinationRow>& rows, std::string& folder) override;
     std::string KnownFolder(TKnownFolder folder) override { return inner_.KnownFolder(folder); }
     int64_t FreeBytes(const std::string& folder) override { return inner_.FreeBytes(folder); }
-    bool AskFilePassword(const std::string& expected, const std::string& destinationPath) override;
+    bool AskFilePassword(const TPasswordMatch& match, const std::string& destinationPath) override;
     TClashAnswer AskClash(const std::string& fileName, const std::string& folder) override;
     bool GivenClashAnswer(TClashAnswer& answer) override;
     bool AsksClashes() override { return !state_.Silent() && inner_.AsksClashes(); }

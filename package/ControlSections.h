@@ -22,10 +22,16 @@ inline constexpr std::string_view kTextEncodingData = "UTF-8";
 inline constexpr const char* kInstallSection = "INSTALL.PAK";
 inline constexpr const char* kLicenceSection = "LICENCE.PAK";
 
+// Present in a package whose protected files are encrypted: how their keys are derived from the
+// passwords, a check of each key, and which key each encrypted file takes (CipherSection.h).
+// It takes the place of PASSWORD.PAK: such a package holds no password in any form. Without it
+// the passwords, if any, are a gate only, as in every package made before it existed.
+inline constexpr const char* kCipherSection = "CIPHER.PAK";
+
 inline bool IsControlSectionName(std::string_view name) {
     return name == kDocumentSection || name == kIconSection || name == kPasswordSection || name == kInfoSection ||
            name == kShortcutSection || name == kTextEncodingSection || name == kInstallSection ||
-           name == kLicenceSection;
+           name == kLicenceSection || name == kCipherSection;
 }
 
 }  // namespace package

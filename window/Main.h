@@ -13,6 +13,7 @@
 #include "platform/ui/Controls.h"
 #include "platform/ui/Form.h"
 #include "package/InstallSettings.h"
+#include "package/KeyRing.h"
 #include "package/PackageSettings.h"
 #include "window/TempFiles.h"
 
@@ -57,6 +58,8 @@ public:
     std::unique_ptr<TStringList> SectionNames;
     std::unique_ptr<TStringList> ProtectedFiles;
     std::unique_ptr<TStringList> FilePasswords;
+    // An encrypted package's keys (CIPHER.PAK), which the run unlocks; null: not encrypted.
+    std::unique_ptr<package::TKeyRing> Keys;
     std::string IconFile;
     std::string DocumentFile;
     int32_t UseIcon = 0;

@@ -157,7 +157,8 @@ std::string TMainForm::ExpandToTempFile(const std::string& archiveBytes, const s
 
 void TMainForm::LoadControlSections(std::string& section, TPackageSettingsTarget& settings) {
     const char* const order[] = {package::kDocumentSection, package::kIconSection, package::kPasswordSection,
-                                 package::kInfoSection,     package::kInstallSection, package::kLicenceSection};
+                                 package::kCipherSection, package::kInfoSection, package::kInstallSection,
+                                 package::kLicenceSection};
     for (const char* name : order) {
         int index = SectionNames->IndexOf(name);
         if (index < 0) continue;
@@ -169,6 +170,9 @@ void TMainForm::LoadControlSections(std::string& section, TPackageSettingsTarget
             DocumentFile = ExpandToTempFile(archiveBytes, ".htm");
         } else if (section == package::kIconSection) {
             IconFile = ExpandToTempFile(archiveBytes, ".ico");
+        } else if (section == package::kCipherSection) {
+            // Bytes, no archive: what turns the passwords into the keys of the encrypted files.
+            Keys = std::make_unique<package::TKeyRing>(package::DecodeCipherSection(archiveBytes));
         } else if (section == package::kPasswordSection) {
             TTextReader reader(ExpandControlMember(archiveBytes, codecState_, TCodecEvents(FileArchive.OnShowProgress), FileArchive.StoredCheck));
             ReadPasswordFile(reader, PackagePassword, *ProtectedFiles, *FilePasswords, text::CurrentEncoding());

@@ -55,8 +55,14 @@ void SectionsCommand(const Arguments& args, std::FILE* out) {
     TSectionImage image(ReadWholeFile(args[0]));
     TakeTextEncodingMark(image);  // names as the runtime takes them
     const int32_t count = image.SectionCount();
+    const std::optional<package::TCipherSection> cipher = ReadCipherSection(image);
     PrintLine(out, std::to_string(count));
-    for (int32_t n = 1; n <= count; ++n) PrintLine(out, image.SectionName(n));
+    for (int32_t n = 1; n <= count; ++n) {
+        const std::string name = image.SectionName(n);
+        PrintLine(out, IsEncryptedSection(cipher ? &*cipher : nullptr, name, image.SectionData(name))
+                           ? name + "\tencrypted"
+                           : name);
+    }
 }
 
 void SectionCommand(const Arguments& args, std::FILE*) {
@@ -93,7 +99,7 @@ void ListCommand(const Arguments& args, std::FILE* out) {
         PrintLine(out, member.Name + '\t' + std::to_string(member.HeaderOffset) + '\t' +
                            std::to_string(member.ExpandedSize) + '\t' + std::to_string(member.StoredSize) + '\t' +
                            std::to_string(member.Method) + '\t' + std::to_string(member.Checksum) + '\t' +
-                           (member.Locked ? "1" : "0"));
+                           (member.Locked ? "1" : "0") + (member.Sealed ? "\tencrypted" : ""));
 }
 
 void ExpandCommand(const Arguments& args, std::FILE* out) {

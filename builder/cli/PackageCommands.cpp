@@ -1,11 +1,13 @@
 // build and verify.
 #include <cstdlib>
+#include <optional>
 
 #include "builder/PackageBuilder.h"
 #include "builder/PackageVerifier.h"
 #include "builder/PeSignature.h"
 #include "builder/RuntimeFace.h"
 #include "builder/cli/Commands.h"
+#include "package/PasswordLines.h"
 #include "payload/ExeMod.h"
 #include "platform/Os.h"
 
@@ -50,9 +52,12 @@ void BuildNotes(const PackageDescription& d, const std::vector<std::string>& war
     bool passwords = !d.settings.password.empty();
     for (const PackageFileEntry& f : d.files) passwords = passwords || !f.password.empty();
     for (const PackageFolderEntry& f : d.folders) passwords = passwords || !f.password.empty();
-    if (passwords)
-        std::fputs("note: passwords only gate the package's dialogs; the files inside are not enciphered and can be\n"
-                   "      read from the package without them\n", stderr);
+    if (EncryptsFiles(d))
+        std::fputs("note: the contents of the files under a password are encrypted (AES-256-GCM); their names and\n"
+                   "      sizes, the document and the settings are not\n", stderr);
+    else if (passwords)
+        std::fputs("note: passwords only gate the package's dialogs (encryption = none); the files inside are not\n"
+                   "      enciphered and can be read from the package without them\n", stderr);
     if (ReadSignature(runtimeImage).present)
         std::fprintf(stderr,
                      "warning: %s is signed; building changes the program, so the package's copy carries no\n"
@@ -83,8 +88,15 @@ void BuildCommand(const Arguments& args, std::FILE* out) {
 }
 
 void VerifyCommand(const Arguments& args, std::FILE* out) {
-    if (args.size() != 1) throw ECommandLineError("wrong number of arguments");
-    const std::string& path = args[0];
+    std::string path, passwordsFile;
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--passwords" && i + 1 < args.size() && passwordsFile.empty()) passwordsFile = args[++i];
+        else if (path.empty() && !args[i].empty() && args[i][0] != '-') path = args[i];
+        else throw ECommandLineError("unexpected argument \"" + args[i] + "\"");
+    }
+    if (path.empty()) throw ECommandLineError("wrong number of arguments");
+    std::optional<std::vector<std::string>> passwords;
+    if (!passwordsFile.empty()) passwords = PasswordLines(ReadWholeFile(passwordsFile));
     const std::string bytes = ReadWholeFile(path);
     try {
         ReadPeLayout(bytes);
@@ -93,7 +105,8 @@ void VerifyCommand(const Arguments& args, std::FILE* out) {
     }
     if (TSectionImage(bytes).SectionCount() == 0)
         throw EVerifyFailed(path + " is not a package: it is a Windows program without package sections");
-    std::vector<std::string> found = VerifyPackage(bytes);
+    TEncryptionSummary encrypted;
+    std::vector<std::string> found = VerifyPackage(bytes, passwords ? &*passwords : nullptr, &encrypted);
     // Sections after another program make no package: that program runs, not ours.
     bool runtime = false;
     try {
@@ -114,6 +127,14 @@ void VerifyCommand(const Arguments& args, std::FILE* out) {
                                                               : "signed: the signature does not cover every section";
     }
     for (const std::string& line : found) std::fprintf(out, "%s\n", line.c_str());
+    if (encrypted.files > 0) {
+        if (passwords)
+            std::fprintf(out, "encrypted: %zu file%s, %zu of them decrypted and whole\n", encrypted.files,
+                         encrypted.files == 1 ? "" : "s", encrypted.decrypted);
+        else
+            std::fprintf(out, "encrypted: %zu file%s, their contents not checked (give --passwords FILE)\n",
+                         encrypted.files, encrypted.files == 1 ? "" : "s");
+    }
     std::fprintf(out, "%s\n", signatureLine.c_str());
     const size_t problems = found.size();
     if (problems) throw EVerifyFailed(std::to_string(problems) + " problem" + (problems == 1 ? "" : "s") + " in " + path);

@@ -35,20 +35,24 @@ const Command kCommands[] = {
      "the build tree; --runtime must name that program (a package or another program is refused).\n"
      "Sign the package after building: signing the runtime before is undone by building.",
      kDescriptionReference},
-    {"verify", "verify PACKAGE", VerifyCommand, "check that a package will read back as built",
+    {"verify", "verify PACKAGE [--passwords FILE]", VerifyCommand, "check that a package will read back as built",
      "Checks that every section reads back, lists one member and expands with a good\n"
      "checksum, and that every package path stays below <root>; in a package marked as\n"
-     "UTF-8 (UTF8.PAK), also that its names and texts are UTF-8. One line a problem, then\n"
-     "whether the package is signed and whether the signature covers every section;\n"
-     "exit status 1 when there is any problem.",
+     "UTF-8 (UTF8.PAK), also that its names and texts are UTF-8. In an encrypted package\n"
+     "(CIPHER.PAK) it checks the structure without passwords; with --passwords FILE (one\n"
+     "password a line, as a package's /PASSWORDS= file) it also decrypts and checks every\n"
+     "encrypted file. One line a problem, for an encrypted package a line that says how many\n"
+     "files are encrypted and were decrypted, then whether the package is signed and whether\n"
+     "the signature covers every section; exit status 1 when there is any problem.",
      nullptr},
     {"sections", "sections PACKAGE", SectionsCommand, "list a package's sections",
-     "Prints the number of sections, then each section name in scan order, one a line.", nullptr},
+     "Prints the number of sections, then each section name in scan order, one a line;\n"
+     "an encrypted file's name is followed by a tab and \"encrypted\".", nullptr},
     {"section", "section PACKAGE NAME OUT", SectionCommand, "write one section's data to a file",
      "Writes the data of the section named exactly NAME to OUT; an error when it reads empty.", nullptr},
     {"list", "list ARCHIVE", ListCommand, "list an archive's members",
      "Prints each member: name, header offset, expanded size, stored size, method,\n"
-     "checksum, locked (tab-separated).",
+     "checksum, locked (tab-separated), and \"encrypted\" after an encrypted member.",
      nullptr},
     {"expand", "expand ARCHIVE DIR [--key K] [--only NAME...]", ExpandCommand, "expand an archive into a folder",
      "Expands the archive with DIR as the current folder and prints the paths written.\n"

@@ -216,4 +216,42 @@ TEST(Cli, RebuildingBesideTheOutputPacksNeitherItNorTheDescription) {
     }
     EXPECT_EQ(sizes[0], sizes[2]);
     EXPECT_EQ(Trovesmith("sections app/setup.exe").out, "3\nUTF8.PAK\nINFO.PAK\n<root>\\app.exe\n");
+// An encrypted package: sections and list say which files are encrypted; verify checks it
+// without passwords, decrypts every file with a passwords file, and names a password missing
+// from it. The passwords file takes lines as the runtime's /PASSWORDS= does.
+TEST(Cli, EncryptedPackageSectionsListAndVerify) {
+    TestFolder folder;
+    const std::string own = "eigenes W\xC3\xB6rterbuch";
+    WriteFile("a.txt", "alpha");
+    WriteFile("b.txt", std::string(5000, 'b'));
+    WriteFile("c.txt", "plain");
+    WriteFile("p.pkg", "[file]\npath = a.txt\nsource = a.txt\npassword = package pw\n[file]\npath = b.txt\nsource = "
+                       "b.txt\npassword = " + own + "\n[file]\npath = c.txt\nsource = c.txt\n");
+    WriteFile("runtime.exe", MinimalRuntime());
+    Result r = Trovesmith("build p.pkg -o p.exe --runtime runtime.exe");
+    ASSERT_EQ(r.status, 0) << r.err;
+    r = Trovesmith("sections p.exe");
+    EXPECT_EQ(r.out, "6\nUTF8.PAK\nCIPHER.PAK\nINFO.PAK\n<root>\\a.txt\tencrypted\n<root>\\b.txt\tencrypted\n<root>\\c.txt\n");
+    r = Trovesmith("section p.exe '<root>\\b.txt' b.arc");
+    ASSERT_EQ(r.status, 0) << r.err;
+    r = Trovesmith("list b.arc");
+    const std::string listed = r.out;
+    EXPECT_EQ(listed.rfind("b.txt\t21\t5000\t", 0), 0u) << listed;
+    EXPECT_EQ(listed.substr(listed.size() - 15), "\t0\t0\tencrypted\n") << "no checksum, not locked, encrypted";
+
+    r = Trovesmith("verify p.exe");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out, "encrypted: 2 files, their contents not checked (give --passwords FILE)\nunsigned\n");
+    WriteFile("all.txt", "\xEF\xBB\xBFnot this one\r\npackage pw\n" + own + "\r");
+    r = Trovesmith("verify p.exe --passwords all.txt");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out, "encrypted: 2 files, 2 of them decrypted and whole\nunsigned\n");
+    WriteFile("some.txt", "package pw\r\n" + own + " \r\n");
+    r = Trovesmith("verify --passwords some.txt p.exe");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "no line of the passwords file is the password of \"<root>\\b.txt\"\n"
+                     "encrypted: 2 files, 1 of them decrypted and whole\nunsigned\n");
+    r = Trovesmith("verify p.exe --passwords missing.txt");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("missing.txt"), std::string::npos) << r.err;
 }

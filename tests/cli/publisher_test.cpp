@@ -103,6 +103,7 @@ TEST(Build, OnlyOurRuntimeAndNotesAfterwards) {
     WriteFile("a.txt", "a");
     WriteFile("plain.pkg", "[package]\ntitle = Plain\nsite-text = Example\n[file]\npath = a.txt\nsource = a.txt\n");
     WriteFile("locked.pkg", "[package]\npassword = pw\n[file]\npath = a.txt\nsource = a.txt\n");
+    WriteFile("gate.pkg", "[package]\npassword = pw\nencryption = none\n[file]\npath = a.txt\nsource = a.txt\n");
     std::string signedRuntime = MinimalRuntime();
     const PeLayout layout = ReadPeLayout(signedRuntime);
     Put32(signedRuntime, layout.certificates.entryOffset, static_cast<uint32_t>(signedRuntime.size()));
@@ -137,11 +138,17 @@ TEST(Build, OnlyOurRuntimeAndNotesAfterwards) {
 
     Result locked = Trovesmith("build locked.pkg -o l.exe --runtime signed.exe");
     EXPECT_EQ(locked.status, 0) << locked.err;
-    EXPECT_NE(locked.err.find("note: passwords only gate the package's dialogs; the files inside are not enciphered"),
+    EXPECT_NE(locked.err.find("note: the contents of the files under a password are encrypted (AES-256-GCM)"),
               std::string::npos) << locked.err;
+    Result gate = Trovesmith("build gate.pkg -o g.exe --runtime runtime.exe");
+    EXPECT_EQ(gate.status, 0) << gate.err;
+    EXPECT_EQ(gate.err, "note: passwords only gate the package's dialogs (encryption = none); the files inside are not\n"
+                        "      enciphered and can be read from the package without them\n");
     EXPECT_NE(locked.err.find("warning: signed.exe is signed; building changes the program"), std::string::npos)
         << locked.err;
-    EXPECT_EQ(Trovesmith("verify l.exe").out, "unsigned\n") << "the runtime's signature is not carried over";
+    EXPECT_EQ(Trovesmith("verify l.exe").out,
+              "encrypted: 1 file, their contents not checked (give --passwords FILE)\nunsigned\n")
+        << "the runtime's signature is not carried over";
 }
 
 TEST(Verify, FilesThatAreNoPackageAndSignatures) {

@@ -13,6 +13,8 @@
 
 #include "extraction/Archive.h"
 #include "builder/ArchiveWriter.h"
+#include "builder/PackageEncryption.h"
+#include "crypto/ChunkFormat.h"
 #include "extraction/NotWritten.h"
 #include "package/ControlSections.h"
 #include "package/InstallSettings.h"
@@ -38,6 +40,9 @@ public:
     std::map<std::string, bool> filePasswordTyped;  // by destination path; typed when absent
     std::map<std::string, TClashAnswer> clashAnswers;  // by file name; Overwrite when absent
     std::string stopAtFile;  // the stop button is pressed while this file is shown
+    // What the user types at a password question of an encrypted package, one after another
+    // until one matches; none matching: the dialog is left with Skip or Cancel.
+    std::vector<std::string> tries;
     uint32_t msPerTick = 1;  // the clock moves by this much every time it is read
     bool licenceAccepted = true;
     std::string givenDestination;  // /D=; empty: none
@@ -63,14 +68,26 @@ public:
     bool progressOpen = false, closed = false, stop = false;
     uint32_t ticks = 0;
 
+    // The password a gate's question expects; a key's question tells none.
+    static std::string Expected(const TPasswordMatch& match) {
+        const auto* expected = dynamic_cast<const TExpectedPassword*>(&match);
+        return expected ? expected->Expected() : "(key)";
+    }
+    bool Answer(const TPasswordMatch& match, bool typed) const {
+        if (dynamic_cast<const TExpectedPassword*>(&match)) return typed;
+        for (const std::string& password : tries)
+            if (match.Matches(password)) return true;
+        return false;
+    }
+
     std::string_view SectionData(const std::string& name) override {
         auto found = sections.find(name);
         held_ = found == sections.end() ? std::string() : found->second;
         return held_;
     }
-    bool AskPackagePassword(const std::string& expected) override {
-        asked.push_back("package password " + expected);
-        return packagePasswordTyped;
+    bool AskPackagePassword(const TPasswordMatch& match) override {
+        asked.push_back("package password " + Expected(match));
+        return Answer(match, packagePasswordTyped);
     }
     bool AskLicence(const std::string& licence, bool rtf) override {
         asked.push_back(std::string("licence ") + (rtf ? "rtf " : "text ") + licence);
@@ -104,10 +121,10 @@ public:
         if (destinationChosen) folder = destination;
         return destinationChosen;
     }
-    bool AskFilePassword(const std::string& expected, const std::string& path) override {
-        asked.push_back("file password " + expected + " for " + path);
+    bool AskFilePassword(const TPasswordMatch& match, const std::string& path) override {
+        asked.push_back("file password " + Expected(match) + " for " + path);
         auto found = filePasswordTyped.find(path);
-        return found == filePasswordTyped.end() || found->second;
+        return Answer(match, found == filePasswordTyped.end() || found->second);
     }
     TClashAnswer AskClash(const std::string& fileName, const std::string& folder) override {
         asked.push_back("clash " + fileName + " in " + folder);
@@ -178,6 +195,7 @@ struct Package {
     std::vector<std::pair<std::string, std::string>> sections;
     std::vector<std::pair<std::string, std::string>> passwords;  // section name, password
     std::string packagePassword;
+    package::TKeyRing* keys = nullptr;  // an encrypted package's
     bool extractToTemp = false;
     std::string openAfter;
     std::string runAfter;
@@ -237,6 +255,7 @@ public:
             run.FilePasswords.Add(password);
         }
         run.PackagePassword = package.packagePassword;
+        run.Keys = package.keys;
         run.ExtractToTemp = package.extractToTemp;
         run.TempFolder = folder.Path("temp\\");
         run.OpenAfterPath = package.openAfter;
@@ -872,3 +891,135 @@ TEST(ReasonFor, EveryFailureGetsItsShortReason) {
 }
 
 }  // namespace
+
+// An encrypted package: the passwords open keys, each file is written only as its key sealed
+// it, and a file whose chunks were changed in any way is not written (damaged), costing no
+// other file and no file that stood at its place.
+class EncryptedRunTest : public ExtractionRunTest {
+public:
+    static constexpr uint32_t kChunk = 1024;
+    TPackageEncryption encryption{1000, kChunk};  // few iterations: a test, not a package
+    uint16_t packageKey = encryption.KeyOf("Paket \xC3\xBC");
+    uint16_t ownKey = encryption.KeyOf("own \xD0\xB6");
+    std::string a = Varied(5000), b = Varied(300), c = Varied(3000);
+
+    EncryptedRunTest() {
+        encryption.SetPackageKey(packageKey);
+        encryption.Protect("<root>\\a.txt", packageKey, false);
+        encryption.Protect("<root>\\sub\\b.txt", ownKey, true);
+        encryption.Protect("<root>\\c.txt", packageKey, false);
+    }
+    std::string Sealed(const std::string& path, const std::string& data, uint16_t key,
+                       MemberMethod method = MemberMethod::Lzh) const {
+        ArchiveMemberSource member;
+        member.name = Leaf(path);
+        member.data = data;
+        member.method = method;
+        return encryption.Archive(member, "<root>\\" + path, key);
+    }
+    // The package with a's archive as given.
+    Package With(const std::string& aArchive) const {
+        Package package;
+        package.Raw("<root>\\a.txt", aArchive)
+            .Raw("<root>\\sub\\b.txt", Sealed("sub\\b.txt", b, ownKey))
+            .Raw("<root>\\c.txt", Sealed("c.txt", c, packageKey));
+        return package;
+    }
+};
+
+TEST_F(EncryptedRunTest, PasswordsOpenKeysEachDerivedOnce) {
+    struct Case {
+        const char* title;
+        Lines tries;
+        TExitCode code;
+        Lines dest;
+        size_t derivations;
+    } cases[] = {
+        {"both right", {"wrong", "Paket \xC3\xBC", "own \xD0\xB6"}, TExitCode::Success,
+         {"a.txt=" + a, "c.txt=" + c, "sub\\", "sub\\b.txt=" + b}, 3},
+        {"the file's own password missing", {"Paket \xC3\xBC", "paket \xC3\xBC"}, TExitCode::Success,
+         {"a.txt=" + a, "c.txt=" + c}, 2},
+        {"the package password wrong", {"Paket \xC3\x9C", "own \xD0\xB6"}, TExitCode::Cancelled, {}, 2},
+    };
+    for (const Case& item : cases) {
+        SCOPED_TRACE(item.title);
+        std::filesystem::remove_all(os::NativePath(dest));
+        std::filesystem::create_directory(os::NativePath(dest));
+        package::TKeyRing ring(package::DecodeCipherSection(encryption.SectionData()));
+        Package package = With(Sealed("a.txt", a, packageKey, MemberMethod::Stored));
+        package.keys = &ring;
+        FakeHost host;
+        host.tries = item.tries;
+        EXPECT_EQ(Run(package, host), item.code);
+        EXPECT_EQ(Dest(), item.dest);
+        EXPECT_EQ(ring.Derivations(), item.derivations) << "each password tried is derived once";
+        if (item.code == TExitCode::Success) {
+            EXPECT_EQ(host.asked, (Lines{"package password (key)", "destination",
+                                         "file password (key) for " + dest + "\\sub\\b.txt"}));
+        }
+    }
+}
+
+TEST_F(EncryptedRunTest, AChangedFileIsDamagedAndCostsNothingElse) {
+    const std::string sealed = Sealed("a.txt", a, packageKey, MemberMethod::Stored);
+    const size_t data = sealed.size() - static_cast<size_t>(chunks::TChunkLayout::StoredSizeOf(5000, kChunk));
+    const size_t whole = kChunk + chunks::kOverhead;
+    auto flipped = [&](size_t at) {
+        std::string s = sealed;
+        s[data + at] ^= 0x10;
+        return s;
+    };
+    auto chunk = [](const std::string& archive, size_t start, size_t i) {
+        return archive.substr(start + i * (kChunk + chunks::kOverhead), kChunk + chunks::kOverhead);
+    };
+    std::string swapped = sealed;
+    swapped.replace(data + whole, whole, chunk(sealed, data, 2));
+    swapped.replace(data + 2 * whole, whole, chunk(sealed, data, 1));
+    // c's second chunk, sealed under the same key, in place of a's.
+    const std::string cArchive = Sealed("c.txt", Varied(5000), packageKey, MemberMethod::Stored);
+    std::string moved = sealed;
+    moved.replace(data + whole, whole, chunk(cArchive, cArchive.size() - (sealed.size() - data), 1));
+    // The last chunk cut off, the member's sizes saying so: a shorter file in every respect.
+    std::string cut = sealed.substr(0, data + 4 * whole);
+    auto cutHeader = [&](std::string& archive, int32_t stored) {
+        archive.replace(21 + 12, 4, std::string(reinterpret_cast<const char*>(&stored), 4));
+    };
+    cutHeader(cut, static_cast<int32_t>(4 * whole));
+    const std::string plain = Archive("a.txt", "plain text where the package says a is encrypted");
+    struct Case {
+        const char* title;
+        std::string archive;
+    } cases[] = {
+        {"flipped byte", flipped(2 * whole + 100)}, {"flipped tag", flipped(whole - 1)}, {"swapped chunks", swapped},
+        {"chunk moved from another file", moved},   {"last chunk cut off", cut},     {"in the clear", plain},
+    };
+    for (const Case& item : cases) {
+        SCOPED_TRACE(item.title);
+        std::filesystem::remove_all(os::NativePath(dest));
+        std::filesystem::create_directory(os::NativePath(dest));
+        Put("a.txt", "the old a");
+        package::TKeyRing ring(package::DecodeCipherSection(encryption.SectionData()));
+        Package package = With(item.archive);
+        package.keys = &ring;
+        FakeHost host;
+        host.tries = {"Paket \xC3\xBC", "own \xD0\xB6"};
+        EXPECT_EQ(Run(package, host), TExitCode::FilesNotWritten);
+        EXPECT_EQ(Dest(), (Lines{"a.txt=the old a", "c.txt=" + c, "sub\\", "sub\\b.txt=" + b}));
+        EXPECT_EQ(host.messages,
+                  (std::vector<Shown>{{NotWrittenBox({{"<root>\\a.txt", reason::kDamaged}}), TMessageIcon::Warning}}));
+    }
+    // A member that says it is encrypted, in a package that does not list it: nothing opens it.
+    package::TKeyRing ring(package::DecodeCipherSection(encryption.SectionData()));
+    Package unlisted;
+    unlisted.Raw("<root>\\d.txt", Sealed("d.txt", "dee", packageKey));
+    unlisted.keys = &ring;
+    FakeHost host;
+    host.tries = {"Paket \xC3\xBC"};
+    EXPECT_EQ(Run(unlisted, host), TExitCode::FilesNotWritten);
+    Package unencrypted;
+    unencrypted.Raw("<root>\\d.txt", Sealed("d.txt", "dee", packageKey, MemberMethod::Stored));
+    FakeHost plainHost;
+    EXPECT_EQ(Run(unencrypted, plainHost), TExitCode::FilesNotWritten);
+    EXPECT_EQ(plainHost.messages,
+              (std::vector<Shown>{{NotWrittenBox({{"<root>\\d.txt", reason::kDamaged}}), TMessageIcon::Warning}}));
+}

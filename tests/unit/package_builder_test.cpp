@@ -109,7 +109,7 @@ TEST(PackageBuilder, BuildsSectionsInStableOrderThatReadBack) {
     tree.Write("top.txt", "top");
     tree.Write("top.txt2", "top two");
     const std::string text =
-        "[package]\ntitle = T\ndocument = readme.htm\npassword = pw\n"
+        "[package]\ntitle = T\ndocument = readme.htm\npassword = pw\nencryption = none\n"
         "[file]\npath = top.txt2\nsource = top.txt2\n"
         "[file]\npath = top.txt\nsource = top.txt\npassword = filepw\n"
         "[folder]\npath = docs\nsource = files\nmethod = rle\n"
@@ -300,10 +300,11 @@ TEST(PackageBuilder, RefusesWhatTheRuntimeWouldRefuseOrMisplaceNamingFileAndLine
         {"[package]\ndocument = fifo\n", "b.pkg:2: document 'fifo' is not a regular file"},
         {"[package]\ntitle = a\x1A" "b\n", "b.pkg:2: 'title' must be one line without a Ctrl+Z (0x1A) byte"},
         {"[package]\nextract-caption = \x1A\n", "b.pkg:2: 'extract-caption' must be one line without a Ctrl+Z (0x1A) byte"},
-        {"[package]\npassword = " + kCutPassword + "\n", "b.pkg:2: this password cannot be stored: scrambled, it holds"},
-        {"[file]\npath = a.txt\nsource = a.txt\npassword = " + kCutPassword + "\n",
+        // Only a package whose passwords are a gate stores them.
+        {"[package]\npassword = " + kCutPassword + "\nencryption = none\n", "b.pkg:2: this password cannot be stored: scrambled, it holds"},
+        {"[file]\npath = a.txt\nsource = a.txt\npassword = " + kCutPassword + "\n[package]\nencryption = none\n",
          "b.pkg:4: this password cannot be stored: scrambled, it holds a line break or a Ctrl+Z (0x1A)"},
-        {"[folder]\nsource = dir\npassword = \x0B\n", "b.pkg:3: this password cannot be stored"},
+        {"[folder]\nsource = dir\npassword = \x0B\n[package]\nencryption = NONE\n", "b.pkg:3: this password cannot be stored"},
     };
     for (const auto& c : cases) {
         try {
@@ -319,7 +320,8 @@ TEST(PackageBuilder, ALongPasswordThatDoesNotScrambleToCtrlZIsKept) {
     TempTree tree;
     tree.Write("a.txt", "a");
     const std::string password = std::string(34, 'p') + "8" + std::string(30, 'q');
-    PackageDescription d = ParseDescription("[package]\npassword = " + password + "\n[file]\npath = a.txt\nsource = a.txt\n"
+    PackageDescription d = ParseDescription("[package]\npassword = " + password + "\nencryption = none\n"
+                                            "[file]\npath = a.txt\nsource = a.txt\n"
                                             "password = " + password + "\n", "k.pkg");
     TSectionImage image(BuildPackage(d, tree.root.string(), kRuntime));
     TTextReader reader(MemberOf(image, "PASSWORD.PAK"));

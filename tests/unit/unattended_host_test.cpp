@@ -21,8 +21,8 @@ public:
     std::vector<std::string> shown;  // messages, opens and runs
 
     std::string_view SectionData(const std::string&) override { return {}; }
-    bool AskPackagePassword(const std::string& expected) override {
-        asked.push_back("package " + expected);
+    bool AskPackagePassword(const TPasswordMatch& match) override {
+        asked.push_back("package " + dynamic_cast<const TExpectedPassword&>(match).Expected());
         return true;
     }
     bool AskDestination(const std::vector<TDestinationRow>&, std::string& folder) override {
@@ -30,8 +30,8 @@ public:
         folder = "C:\\Chosen";
         return true;
     }
-    bool AskFilePassword(const std::string& expected, const std::string&) override {
-        asked.push_back("file " + expected);
+    bool AskFilePassword(const TPasswordMatch& match, const std::string&) override {
+        asked.push_back("file " + dynamic_cast<const TExpectedPassword&>(match).Expected());
         return true;
     }
     TClashAnswer AskClash(const std::string&, const std::string&) override {
@@ -66,9 +66,9 @@ const char* Name(TClashAnswer answer) {
 std::string AskAll(TUnattendedHost& host) {
     std::ostringstream out;
     std::string folder;
-    out << "package=" << host.AskPackagePassword("Secret");
+    out << "package=" << host.AskPackagePassword(TExpectedPassword("Secret"));
     out << " destination=" << host.AskDestination({}, folder) << ":" << folder;
-    out << " file=" << host.AskFilePassword("pa", "C:\\D\\a.txt");
+    out << " file=" << host.AskFilePassword(TExpectedPassword("pa"), "C:\\D\\a.txt");
     out << " clash=" << Name(host.AskClash("a.txt", "C:\\D"));
     return out.str();
 }

@@ -219,11 +219,11 @@ TEST(PasswordsFile, Lines) {
 
 TEST(PasswordsFile, HoldsComparesBytes) {
     TPasswordsFile file("Secret\r\nother \r\n");
-    EXPECT_TRUE(file.Holds("Secret"));
-    EXPECT_TRUE(file.Holds("other "));
-    EXPECT_FALSE(file.Holds("secret"));
-    EXPECT_FALSE(file.Holds("other"));
-    EXPECT_FALSE(file.Holds(""));
+    EXPECT_TRUE(file.Holds(TExpectedPassword("Secret")));
+    EXPECT_TRUE(file.Holds(TExpectedPassword("other ")));
+    EXPECT_FALSE(file.Holds(TExpectedPassword("secret")));
+    EXPECT_FALSE(file.Holds(TExpectedPassword("other")));
+    EXPECT_FALSE(file.Holds(TExpectedPassword("")));
 
     TestFolder folder;
     WriteFile(folder.Path("p.txt"), "a\r\nb");

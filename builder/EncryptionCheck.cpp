@@ -1,0 +1,207 @@
+#include "builder/EncryptionCheck.h"
+
+#include <algorithm>
+#include <cstring>
+#include <optional>
+#include <map>
+#include <set>
+
+#include "archive/ArchiveReader.h"
+#include "builder/PrintableText.h"
+#include "crypto/ChunkFormat.h"
+#include "crypto/SealedStage.h"
+#include "package/CipherSection.h"
+#include "package/ControlSections.h"
+#include "package/KeyRing.h"
+#include "paths/Dirs.h"
+#include "platform/Stream.h"
+
+namespace {
+
+// Counts the bytes an expansion writes and keeps none of them.
+class TCountingStream : public TStream {
+public:
+    int64_t count = 0;
+    size_t Read(void*, size_t) override { return 0; }
+    size_t Write(const void*, size_t size) override {
+        count += static_cast<int64_t>(size);
+        return size;
+    }
+    int64_t Seek(int64_t, os::SeekOrigin) override { return count; }
+    int64_t Size() override { return count; }
+};
+
+// A section's bytes read in place.
+class TViewStream : public TStream {
+public:
+    explicit TViewStream(std::string_view bytes) : bytes_(bytes) {}
+    size_t Read(void* buffer, size_t count) override {
+        const size_t taken = position_ < bytes_.size() ? std::min(count, bytes_.size() - position_) : 0;
+        if (taken) std::memcpy(buffer, bytes_.data() + position_, taken);
+        position_ += taken;
+        return taken;
+    }
+    size_t Write(const void*, size_t) override { return 0; }
+    int64_t Seek(int64_t offset, os::SeekOrigin origin) override {
+        const int64_t base = origin == os::SeekOrigin::Begin ? 0
+                             : origin == os::SeekOrigin::Current ? static_cast<int64_t>(position_)
+                                                                 : static_cast<int64_t>(bytes_.size());
+        if (base + offset < 0) return -1;
+        position_ = static_cast<size_t>(base + offset);
+        return base + offset;
+    }
+    int64_t Size() override { return static_cast<int64_t>(bytes_.size()); }
+
+private:
+    std::string_view bytes_;
+    size_t position_ = 0;
+};
+
+// The first member of a section's archive, as the reader lists it.
+std::optional<TArchiveMember> FirstMember(std::string_view archive) {
+    TViewStream stream(archive);
+    std::vector<TArchiveMember> members = TArchiveReader(stream).List();
+    if (members.empty()) return std::nullopt;
+    return members.front();
+}
+
+std::string Where(int32_t n, const std::string& name) {
+    return "section " + std::to_string(n) + " \"" + PrintableText(name) + "\": ";
+}
+
+// Each section's number by its name (the first of a name, as lookups find it).
+std::map<std::string, int32_t> SectionNumbers(const TSectionImage& image) {
+    std::map<std::string, int32_t> numbers;
+    for (int32_t n = 1; n <= image.SectionCount(); ++n) numbers.emplace(image.SectionName(n), n);
+    return numbers;
+}
+
+}  // namespace
+
+std::optional<package::TCipherSection> ReadCipherSection(const TSectionImage& image) {
+    const std::string_view data = image.SectionData(package::kCipherSection);
+    if (data.empty()) return std::nullopt;
+    try {
+        return package::DecodeCipherSection(data);
+    } catch (const package::ECipherSectionError&) {
+        return std::nullopt;
+    }
+}
+
+bool IsEncryptedSection(const package::TCipherSection* cipher, const std::string& name, std::string_view archive) {
+    if (cipher && cipher->Find(name)) return true;
+    const std::optional<TArchiveMember> member = FirstMember(archive);
+    return member && member->Sealed;
+}
+
+TEncryptionSummary CheckEncryption(const TSectionImage& image, const std::vector<std::string>* passwords,
+                                   std::vector<std::string>& problems) {
+    TEncryptionSummary summary;
+    const std::map<std::string, int32_t> numbers = SectionNumbers(image);
+    const auto NumberOf = [&numbers](const std::string& name) {
+        const auto found = numbers.find(name);
+        return found == numbers.end() ? 0 : found->second;
+    };
+    const int32_t cipherNumber = NumberOf(package::kCipherSection);
+    std::optional<package::TCipherSection> cipher;
+    if (cipherNumber > 0) {
+        const std::string where = Where(cipherNumber, package::kCipherSection);
+        try {
+            cipher = package::DecodeCipherSection(image.SectionData(package::kCipherSection));
+        } catch (const package::ECipherSectionError& e) {
+            problems.push_back(where + "damaged: " + e.Message() + "; the runtime extracts nothing from the package");
+        }
+        if (cipher && cipher->iterations < package::kLeastIterations)
+            problems.push_back(where + "derives keys with " + std::to_string(cipher->iterations) +
+                               " iterations, fewer than the " + std::to_string(package::kLeastIterations) +
+                               " that make guessing a password slow");
+        if (NumberOf(package::kPasswordSection) > 0)
+            problems.push_back(where + "the package also holds " + package::kPasswordSection +
+                               ", whose passwords anyone can read back; an encrypted package keeps none");
+    }
+
+    // Members that say they are encrypted must be listed, and listed files must be there.
+    std::set<std::string_view> listed;
+    if (cipher)
+        for (const package::TEncryptedFile& file : cipher->files) listed.insert(file.section);
+    for (int32_t n = 1; n <= image.SectionCount(); ++n) {
+        const std::string name = image.SectionName(n);
+        const std::optional<TArchiveMember> member = FirstMember(image.SectionData(name));
+        const bool marked = member && member->Sealed;
+        if (marked && !listed.count(name))
+            problems.push_back(Where(n, name) + "is encrypted, but no " + package::kCipherSection +
+                               " lists it: the runtime cannot open it");
+    }
+    if (!cipher) return summary;
+
+    package::TKeyRing ring(*cipher);
+    std::map<uint16_t, std::vector<std::string>> filesOfKey;
+    for (const package::TEncryptedFile& file : cipher->files) filesOfKey[file.key].push_back(file.section);
+    if (passwords) {
+        for (uint16_t key = 0; key < cipher->keys.size(); ++key) {
+            bool opened = false;
+            for (const std::string& password : *passwords) opened = opened || ring.Unlock(key, password);
+            if (opened || !filesOfKey.count(key)) continue;
+            const std::string role = key == cipher->packageKey ? "the package password" : "the password";
+            problems.push_back("no line of the passwords file is " + role + " of \"" +
+                               PrintableText(filesOfKey[key].front()) + "\"" +
+                               (filesOfKey[key].size() > 1
+                                    ? " and " + std::to_string(filesOfKey[key].size() - 1) + " more files"
+                                    : std::string()));
+        }
+        if (cipher->packageKey != package::kNoKey && !ring.Key(cipher->packageKey) && !filesOfKey.count(cipher->packageKey))
+            problems.push_back("no line of the passwords file is the package password");
+    }
+
+    std::set<std::string_view> seen;
+    for (const package::TEncryptedFile& file : cipher->files) {
+        if (!seen.insert(file.section).second) {
+            problems.push_back(std::string(package::kCipherSection) + ": lists \"" + PrintableText(file.section) +
+                               "\" twice; the runtime takes the key of its first entry");
+            continue;
+        }
+        ++summary.files;
+        const int32_t n = NumberOf(file.section);
+        const std::string where = n > 0 ? Where(n, file.section) : std::string();
+        if (n == 0 || !ContainsRoot(file.section)) {
+            problems.push_back(std::string(package::kCipherSection) + ": lists \"" + PrintableText(file.section) +
+                               "\", which is no file of the package");
+            continue;
+        }
+        if (!file.ownPassword && file.key != cipher->packageKey)
+            problems.push_back(where + "its key is not the package password's, and no password is asked for it");
+        const std::string_view data = image.SectionData(file.section);
+        const std::optional<TArchiveMember> member = FirstMember(data);
+        if (!member) continue;  // the section checks report it
+        if (!member->Sealed) problems.push_back(where + "is listed as encrypted, but its member does not say so");
+        if (member->Checksum != 0)
+            problems.push_back(where + "its member keeps a checksum of its plain bytes, which tells whether a guess "
+                                       "of the contents is right");
+        if (member->DataOffset + member->StoredSize > static_cast<int64_t>(data.size()) ||
+            !chunks::TChunkLayout::Of(member->StoredSize, cipher->chunkSize)) {
+            problems.push_back(where + "its encrypted data have no size a run of chunks has: cut short or grown");
+            continue;
+        }
+        const crypto::TAesGcm* key = ring.Key(file.key);
+        if (!key || !member->Sealed) continue;
+        try {
+            TViewStream archive(data);
+            TArchiveReader reader(archive);
+            reader.CheckHead();
+            TCountingStream expanded;
+            TCodecState state;
+            TExpandOptions options;
+            options.Stage = [&](TStream& stored, const TArchiveMember& sealed) {
+                return chunks::OpenSealedMember(stored, sealed, *key, file.section, cipher->chunkSize);
+            };
+            reader.Expand(*member, expanded, state, options);
+            if (expanded.count != member->ExpandedSize)
+                throw EDamagedMember("it expands to " + std::to_string(expanded.count) + " bytes instead of " +
+                                     std::to_string(member->ExpandedSize));
+            ++summary.decrypted;
+        } catch (const Exception& e) {
+            problems.push_back(where + e.ClassName() + ": " + e.Message());
+        }
+    }
+    return summary;
+}

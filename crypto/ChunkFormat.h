@@ -1,0 +1,69 @@
+// The stored form of an encrypted member: its bytes (compressed first, when the member's
+// method compresses) cut into chunks of a fixed size, the last one shorter or empty, each
+// sealed as one complete AES-256-GCM message:
+//
+//   nonce (12 bytes) | ciphertext (as long as its plain chunk) | tag (16 bytes)
+//
+// Chunks lie back to back; how many there are and how long each is follows from the member's
+// stored size alone, so a member cut short or grown has another last chunk. Each chunk's
+// associated data binds it to its place: the section it belongs to, the member's method and
+// expanded size, its index and whether it is the last, so that no chunk can be moved to another
+// file or place, dropped, repeated, or cut off without failing its tag.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "archive/ArchiveFormat.h"
+#include "crypto/Crypto.h"
+
+namespace chunks {
+
+inline constexpr size_t kOverhead = crypto::kNonceSize + crypto::kTagSize;
+// An encrypted member's lock word says so (archive_format::kEncryptedLockWord); its checksum is
+// 0: it keeps no byte sum of its plain bytes, which would tell whether a guess at them is right.
+using archive_format::kEncryptedLockWord;
+inline constexpr uint32_t kDefaultChunkSize = 64 * 1024;
+// The sizes a reader takes: a chunk is held whole in memory, twice.
+inline constexpr uint32_t kSmallestChunkSize = 1024;
+inline constexpr uint32_t kLargestChunkSize = 4 * 1024 * 1024;
+
+// What every chunk of one member is bound to besides its own place.
+struct TChunkBinding {
+    std::string section;  // the section's name, as the package names it (not as stored)
+    uint8_t method = 0;
+    int32_t expandedSize = 0;
+};
+
+// The associated data of chunk `index`.
+std::string ChunkAad(const TChunkBinding& binding, uint32_t index, bool last);
+// Turns the associated data of one chunk of a member into another's.
+void SetChunkPlace(std::string& aad, uint32_t index, bool last);
+
+// Where the chunks of a member lie in its stored data.
+class TChunkLayout {
+public:
+    // Nothing when no run of chunks of this size is `storedSize` bytes long (at least one chunk,
+    // the last holding at least its nonce and tag), or when the chunk size is not one a reader takes.
+    static std::optional<TChunkLayout> Of(int64_t storedSize, uint32_t chunkSize);
+    // The stored size of `plainSize` bytes in chunks of `chunkSize`.
+    static int64_t StoredSizeOf(int64_t plainSize, uint32_t chunkSize);
+
+    uint32_t Count() const { return count_; }
+    uint32_t ChunkSize() const { return chunkSize_; }
+    int64_t StoredSize() const { return storedSize_; }
+    int64_t PlainSize() const { return storedSize_ - static_cast<int64_t>(count_) * kOverhead; }
+    // Offset of chunk `index` in the stored data, and its stored length (nonce and tag included).
+    int64_t Offset(uint32_t index) const { return static_cast<int64_t>(index) * (chunkSize_ + kOverhead); }
+    size_t StoredLength(uint32_t index) const;
+
+private:
+    TChunkLayout(int64_t storedSize, uint32_t chunkSize, uint32_t count)
+        : storedSize_(storedSize), chunkSize_(chunkSize), count_(count) {}
+    int64_t storedSize_;
+    uint32_t chunkSize_;
+    uint32_t count_;
+};
+
+}  // namespace chunks

@@ -1,0 +1,54 @@
+// Reads an encrypted member: the stored chunks come from the archive stream, each is opened
+// (authenticated and decrypted) whole, and only chunks that authenticated are handed on. So a
+// decrypting stage stands in front of the codecs like any other source of stored bytes.
+#pragma once
+#include <cstdint>
+#include <memory>
+
+#include "archive/Codec.h"
+#include "crypto/Crypto.h"
+#include "crypto/ChunkFormat.h"
+#include "platform/Stream.h"
+
+namespace chunks {
+
+// The plain bytes of an encrypted member, read from `source` standing at the start of the
+// member's stored data, `storedSize` bytes of chunks, each opened by `opener` (the member's
+// key, which must outlive the stream). Reading only goes forward.
+class TDecryptingStream final : public TStream {
+public:
+    // EDamagedMember when no run of chunks is `storedSize` bytes long: the member was cut short
+    // or grown.
+    TDecryptingStream(TStream& source, int64_t storedSize, uint32_t chunkSize, const crypto::TOpener& opener,
+                      const TChunkBinding& binding);
+    ~TDecryptingStream() override;
+    TDecryptingStream(const TDecryptingStream&) = delete;
+    TDecryptingStream& operator=(const TDecryptingStream&) = delete;
+
+    // The member's plain bytes; EDamagedMember when a chunk does not authenticate (damaged or
+    // changed in the package, or not sealed under this key) or the source ends before the last.
+    size_t Read(void* buffer, size_t count) override;
+    size_t Write(const void*, size_t) override { return 0; }
+    // Only tells where reading stands (a seek by 0 from the current position).
+    int64_t Seek(int64_t offset, os::SeekOrigin origin) override;
+    int64_t Size() override { return layout_.PlainSize(); }
+
+    // Opens every chunk not read yet, so that the whole member has authenticated, even where
+    // its expansion did not need all of it; EDamagedMember as Read.
+    void Finish();
+
+private:
+    void OpenNextChunk();
+
+    TStream& source_;
+    TChunkLayout layout_;
+    const crypto::TOpener& opener_;
+    std::string aad_;  // of the next chunk
+    std::unique_ptr<uint8_t[]> sealed_;  // one stored chunk
+    std::unique_ptr<uint8_t[]> plain_;   // what authenticated of it
+    uint32_t next_ = 0;                  // the next chunk to open
+    size_t plainSize_ = 0, plainAt_ = 0;
+    int64_t position_ = 0;
+};
+
+}  // namespace chunks

@@ -1,0 +1,73 @@
+// The system's cryptography behind one small interface: key derivation (PBKDF2-HMAC-SHA256),
+// AES-256-GCM and random bytes. The runtime and the Windows build of the builder use the
+// system's own (CNG, *Win32.cpp: only calls Windows 7 has), the native builder and tests
+// OpenSSL's libcrypto (*OpenSsl.cpp). Both give the same bytes.
+//
+// Sealing and random bytes are the builder's; they live in files of their own, so that the
+// runtime, which only opens, links neither.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "platform/Exceptions.h"
+
+namespace crypto {
+
+inline constexpr size_t kKeySize = 32;  // AES-256
+inline constexpr size_t kNonceSize = 12;
+inline constexpr size_t kTagSize = 16;
+
+// The system's cryptography could not do what was asked (not: a wrong key or damaged data,
+// which Open reports as false).
+TS_DECLARE_EXCEPTION(ECryptoError, Exception);
+
+// Overwrites secret bytes in a way the compiler keeps.
+void Wipe(void* bytes, size_t size);
+
+// Key material that is wiped when it goes.
+struct TKeyBytes {
+    uint8_t bytes[kKeySize] = {};
+    TKeyBytes() = default;
+    TKeyBytes(const TKeyBytes& other);
+    TKeyBytes& operator=(const TKeyBytes& other);
+    ~TKeyBytes() { Wipe(bytes, sizeof bytes); }
+};
+
+// PBKDF2 with HMAC-SHA256 (RFC 8018), `size` bytes into `out`.
+void DerivePbkdf2Sha256(std::string_view password, std::string_view salt, uint64_t iterations, uint8_t* out,
+                        size_t size);
+
+// Opens sealed messages: authenticates `size` bytes of ciphertext with `aad` and their tag and
+// decrypts them into `out` (room for `size` bytes). False when they do not authenticate: `out`
+// may then hold anything, and nothing of it may be used.
+class TOpener {
+public:
+    virtual ~TOpener() = default;
+    virtual bool Open(const uint8_t* nonce, std::string_view aad, const uint8_t* sealed, size_t size,
+                      const uint8_t* tag, uint8_t* out) const = 0;
+};
+
+// An AES-256-GCM key held by the system's cryptography: 12-byte nonces, 16-byte tags, one
+// complete message a call.
+class TAesGcm final : public TOpener {
+public:
+    explicit TAesGcm(const TKeyBytes& key);
+    ~TAesGcm() override;
+    TAesGcm(const TAesGcm&) = delete;
+    TAesGcm& operator=(const TAesGcm&) = delete;
+
+    bool Open(const uint8_t* nonce, std::string_view aad, const uint8_t* sealed, size_t size, const uint8_t* tag,
+              uint8_t* out) const override;
+    // Encrypts `size` bytes into `out` and gives their tag (builder only).
+    void Seal(const uint8_t* nonce, std::string_view aad, const uint8_t* plain, size_t size, uint8_t* out,
+              uint8_t* tag) const;
+
+private:
+    void* key_ = nullptr;  // the backend's key object
+};
+
+// Bytes from the system's cryptographic random source (builder only).
+void RandomBytes(void* out, size_t size);
+
+}  // namespace crypto

@@ -1,0 +1,21 @@
+// The stage that opens an encrypted member in front of its method's codec (TMemberStage,
+// archive/ArchiveReader.h): its chunks are authenticated and decrypted one at a time, and the
+// codec reads what authenticated, as it would read any member's stored bytes.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "archive/ArchiveReader.h"
+#include "crypto/Crypto.h"
+
+namespace chunks {
+
+// The plain bytes of `member` of the section `section` (its name as the package names it),
+// read from `stored`, its chunks of `chunkSize` opened by `key`. EDamagedMember for a member
+// that is not sealed (someone put it there in the clear) or whose stored size no run of chunks
+// has; reading raises EDamagedMember for a chunk that does not authenticate.
+std::unique_ptr<TStream> OpenSealedMember(TStream& stored, const TArchiveMember& member, const crypto::TOpener& key,
+                                          const std::string& section, uint32_t chunkSize);
+
+}  // namespace chunks

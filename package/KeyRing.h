@@ -1,0 +1,40 @@
+// The keys of an encrypted package as a run unlocks them. Each distinct password (typed, or a
+// line of a passwords file) is derived once a run, however often it is tried; a key is unlocked
+// by a password whose derived key passes the key's check, and stays unlocked for the run.
+// Passwords and keys stay in memory only, and are wiped when the ring goes.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "package/CipherSection.h"
+
+namespace package {
+
+class TKeyRing {
+public:
+    explicit TKeyRing(TCipherSection section);
+    ~TKeyRing();
+    TKeyRing(const TKeyRing&) = delete;
+    TKeyRing& operator=(const TKeyRing&) = delete;
+
+    const TCipherSection& Section() const { return section_; }
+    // Whether `password` is the password of key `key` (an index of the section's keys); the
+    // key stays unlocked when it is.
+    bool Unlock(uint16_t key, const std::string& password);
+    // The key once unlocked, null before.
+    const crypto::TAesGcm* Key(uint16_t key) const;
+    // How many passwords have been derived: each distinct one once.
+    size_t Derivations() const { return derived_.size(); }
+
+private:
+    struct TDerived;
+    const crypto::TKeyBytes& Derived(const std::string& password);
+
+    TCipherSection section_;
+    std::vector<std::unique_ptr<TDerived>> derived_;
+    std::vector<std::unique_ptr<crypto::TAesGcm>> unlocked_;
+};
+
+}  // namespace package

@@ -1,0 +1,65 @@
+// The system's cryptography (CNG) under Wine: the published answers, the chunked format of
+// encrypted members with every chunk one call, and a key derived at the package's cost.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "crypto/ChunkReader.h"
+#include "crypto/ChunkWriter.h"
+#include "package/CipherSection.h"
+#include "tests/unit/CryptoKnownAnswerTests.h"
+
+namespace {
+
+// A chunk that fails its tag hands nothing on, though the system writes the unauthenticated
+// bytes out before it reports the failure.
+TEST(CngChunks, RoundTripAndRefusal) {
+    crypto::TKeyBytes bytes;
+    std::memset(bytes.bytes, 0x42, sizeof bytes.bytes);
+    const crypto::TAesGcm key(bytes);
+    const chunks::TChunkBinding binding{"<root>\\a.txt", 0, 200000};
+    std::string plain(200000, '\0');
+    for (size_t i = 0; i < plain.size(); ++i) plain[i] = static_cast<char>(i * 7 + i / 1000);
+    const std::string stored = chunks::SealChunks(key, binding, plain);
+    for (bool damaged : {false, true}) {
+        std::string data = stored;
+        if (damaged) data[chunks::kDefaultChunkSize + chunks::kOverhead + 100] ^= 1;  // in the second chunk
+        TMemoryStream source(data);
+        chunks::TDecryptingStream reader(source, static_cast<int64_t>(data.size()), chunks::kDefaultChunkSize, key,
+                                         binding);
+        std::string out(plain.size(), '\0');
+        size_t got = 0;
+        try {
+            for (size_t n; (n = reader.Read(out.data() + got, 30000)) > 0;) got += n;
+            reader.Finish();
+            EXPECT_FALSE(damaged);
+        } catch (const EDamagedMember&) {
+            EXPECT_TRUE(damaged);
+        }
+        // A read that meets the damaged chunk fails; what it had copied before came from the first.
+        if (damaged) {
+            EXPECT_LE(got, chunks::kDefaultChunkSize);
+        } else {
+            EXPECT_EQ(got, plain.size());
+        }
+        EXPECT_EQ(out.substr(0, got), plain.substr(0, got));
+    }
+}
+
+// What a password costs a user: printed, not held to a bound.
+TEST(CngChunks, KeyDerivationAtThePackagesCost) {
+    package::TCipherSection section;
+    section.salt = std::string(package::kSaltSize, 's');
+    section.iterations = package::kLeastIterations;
+    const DWORD start = GetTickCount();
+    const crypto::TKeyBytes key = package::DeriveKey("correct horse battery staple", section);
+    std::printf("PBKDF2-HMAC-SHA256, %u iterations: %lu ms\n", section.iterations,
+                static_cast<unsigned long>(GetTickCount() - start));
+    // Python's hashlib.pbkdf2_hmac gives the same at this cost.
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(key.bytes), sizeof key.bytes),
+              crypto_vectors::FromHex("9ad06ab899cbd3b506439364323e7f60481d39bb1791e15a539fa6e8b059d8f1"));
+}
+
+}  // namespace
