@@ -194,7 +194,7 @@ TEST(PackageBuilder, FolderLinksStayInsideTheFolder) {
         else fs::create_symlink(c.target, link);
         const std::string message = refusal();
         EXPECT_NE(message.find(c.message), std::string::npos) << c.link << ": " << message;
-        EXPECT_EQ(message.rfind("f.pkg:1: ", 0), 0u) << message;
+        EXPECT_EQ(message.rfind("f.pkg:2: ", 0), 0u) << message;
         fs::remove(link);
     }
 }
