@@ -37,15 +37,6 @@ public:
     bool Locked = false;
 };
 
-// Whether a stored member's data are held to its header: its checksum (the byte sum the builder
-// writes) and its size (stored as declared). Other writers may have left the field 0, and
-// members of method 0 were never tested, so only a package that says it was built so asks for it.
-enum class TStoredCheck {
-    None,       // as always: copied as they come
-    WhenGiven,  // tested when the checksum field is not 0
-    Always,
-};
-
 class TArchive {
 public:
     TArchive() = default;
@@ -59,7 +50,6 @@ public:
     bool MakeDirectories = false;
     bool ExceptionOnFileError = false;
     uint32_t Key = 0;  // 0: no key
-    TStoredCheck StoredCheck = TStoredCheck::None;
     TStoredCheck StoredCheck = TStoredCheck::None;
     TFilenameCheckEvent OnCheckFile;
     TRecognizeEvent OnRecognize;

@@ -216,6 +216,8 @@ TEST(Cli, RebuildingBesideTheOutputPacksNeitherItNorTheDescription) {
     }
     EXPECT_EQ(sizes[0], sizes[2]);
     EXPECT_EQ(Trovesmith("sections app/setup.exe").out, "3\nUTF8.PAK\nINFO.PAK\n<root>\\app.exe\n");
+}
+
 // An encrypted package: sections and list say which files are encrypted; verify checks it
 // without passwords, decrypts every file with a passwords file, and names a password missing
 // from it. The passwords file takes lines as the runtime's /PASSWORDS= does.

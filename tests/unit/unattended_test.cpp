@@ -240,11 +240,11 @@ TEST(PasswordsFile, HoldsComparesBytes) {
 // build), a line saved in that code page matches as well as one saved as UTF-8.
 TEST(PasswordsFile, AnsiLinesMatchAPlainPackagesPasswords) {
     TPasswordsFile file("caf\xE9\r\nna\xC3\xAFve\r\n");
-    EXPECT_FALSE(file.Holds("caf\xC3\xA9"));
+    EXPECT_FALSE(file.Holds(TExpectedPassword("caf\xC3\xA9")));
     file.AddAnsiReadings();
-    EXPECT_TRUE(file.Holds("caf\xC3\xA9"));
-    EXPECT_TRUE(file.Holds("na\xC3\xAFve"));
-    EXPECT_FALSE(file.Holds("na\xC3\x83\xC2\xAFve"));  // a UTF-8 line is not read again as ANSI
+    EXPECT_TRUE(file.Holds(TExpectedPassword("caf\xC3\xA9")));
+    EXPECT_TRUE(file.Holds(TExpectedPassword("na\xC3\xAFve")));
+    EXPECT_FALSE(file.Holds(TExpectedPassword("na\xC3\x83\xC2\xAFve")));  // a UTF-8 line is not read again as ANSI
 }
 
 TEST(RunLog, Lines) {
