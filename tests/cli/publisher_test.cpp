@@ -103,7 +103,7 @@ TEST(Build, OnlyOurRuntimeAndNotesAfterwards) {
     WriteFile("a.txt", "a");
     WriteFile("plain.pkg", "[package]\ntitle = Plain\nsite-text = Example\n[file]\npath = a.txt\nsource = a.txt\n");
     WriteFile("locked.pkg", "[package]\npassword = pw\n[file]\npath = a.txt\nsource = a.txt\n");
-    WriteFile("gate.pkg", "[package]\npassword = pw\nencryption = none\n[file]\npath = a.txt\nsource = a.txt\n");
+    WriteFile("gate.pkg", "[package]\ntitle = Gate\nsite-text = Example\npassword = pw\nencryption = none\n[file]\npath = a.txt\nsource = a.txt\n");
     std::string signedRuntime = MinimalRuntime();
     const PeLayout layout = ReadPeLayout(signedRuntime);
     Put32(signedRuntime, layout.certificates.entryOffset, static_cast<uint32_t>(signedRuntime.size()));

@@ -1006,7 +1006,7 @@ TEST_F(EncryptedRunTest, AChangedFileIsDamagedAndCostsNothingElse) {
         EXPECT_EQ(Run(package, host), TExitCode::FilesNotWritten);
         EXPECT_EQ(Dest(), (Lines{"a.txt=the old a", "c.txt=" + c, "sub\\", "sub\\b.txt=" + b}));
         EXPECT_EQ(host.messages,
-                  (std::vector<Shown>{{NotWrittenBox({{"<root>\\a.txt", reason::kDamaged}}), TMessageIcon::Warning}}));
+                  (std::vector<Shown>{{NotWrittenBox({{dest + "\\a.txt", reason::kDamaged}}), TMessageIcon::Warning}}));
     }
     // A member that says it is encrypted, in a package that does not list it: nothing opens it.
     package::TKeyRing ring(package::DecodeCipherSection(encryption.SectionData()));
@@ -1021,5 +1021,5 @@ TEST_F(EncryptedRunTest, AChangedFileIsDamagedAndCostsNothingElse) {
     FakeHost plainHost;
     EXPECT_EQ(Run(unencrypted, plainHost), TExitCode::FilesNotWritten);
     EXPECT_EQ(plainHost.messages,
-              (std::vector<Shown>{{NotWrittenBox({{"<root>\\d.txt", reason::kDamaged}}), TMessageIcon::Warning}}));
+              (std::vector<Shown>{{NotWrittenBox({{dest + "\\d.txt", reason::kDamaged}}), TMessageIcon::Warning}}));
 }
