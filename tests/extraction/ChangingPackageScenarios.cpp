@@ -109,7 +109,7 @@ TS_SCENARIO(changing_at_start) {
         "This package is damaged: its file changed or could not be read while the program ran. Nothing more is "
         "extracted from it.";
     TS_CHECK_EQ(fault.text, damaged);
-    TS_CHECK_EQ(ReadFileText(kLogs + "start.log"),
+    TS_CHECK_EQ(ReadLogBody(kLogs + "start.log"),
                 Lines({"message\tThis is not a branded executable! You must use Trovesmith to build a valid executable!",
                        "message\t" + damaged, "exit code\t4"}));
     TS_CHECK(!Exists("C:\\ch-start"));
@@ -129,9 +129,9 @@ TS_SCENARIO(changing_cut_during_run) {
     TS_CHECK_EQ(Join(FilesBelow("C:\\ch-cut")), std::string("a.txt"));
     TS_CHECK_EQ(ReadFileText("C:\\ch-cut\\a.txt"), Noise(200000, 1));
     const std::string damaged = "damaged in the package";
-    TS_CHECK_EQ(box, "These files were not extracted:\r\n\r\n<root>\\b.txt - " + damaged + "\r\n<root>\\c.txt - " +
-                         damaged + "\r\n<root>\\d.txt - " + damaged);
-    const std::string log = ReadFileText(kLogs + "changing_cut_during_run.log");
+    TS_CHECK_EQ(box, "These files were not extracted:\r\n\r\nC:\\ch-cut\\b.txt - " + damaged + "\r\nC:\\ch-cut\\c.txt - " +
+                         damaged + "\r\nC:\\ch-cut\\d.txt - " + damaged);
+    const std::string log = ReadLogBody(kLogs + "changing_cut_during_run.log");
     TS_CHECK_EQ(log.substr(0, log.find("message\t")),
                 Lines({"written\tC:\\ch-cut\\a.txt", "not written\tC:\\ch-cut\\b.txt\t" + damaged,
                        "not written\tC:\\ch-cut\\c.txt\t" + damaged, "not written\tC:\\ch-cut\\d.txt\t" + damaged}));
@@ -150,8 +150,8 @@ TS_SCENARIO(changing_rewritten_during_run) {
                                             "C:\\ch-flip", box);
     TS_CHECK_EQ(static_cast<long long>(code), 3LL);
     TS_CHECK_EQ(Join(FilesBelow("C:\\ch-flip")), std::string("b.txt, c.txt, d.txt"));
-    TS_CHECK_EQ(box, std::string("These files were not extracted:\r\n\r\n<root>\\a.txt - damaged in the package"));
-    const std::string log = ReadFileText(kLogs + "changing_rewritten_during_run.log");
+    TS_CHECK_EQ(box, std::string("These files were not extracted:\r\n\r\nC:\\ch-flip\\a.txt - damaged in the package"));
+    const std::string log = ReadLogBody(kLogs + "changing_rewritten_during_run.log");
     TS_CHECK_EQ(log.substr(0, log.find("message\t")),
                 Lines({"not written\tC:\\ch-flip\\a.txt\tdamaged in the package", "written\tC:\\ch-flip\\b.txt",
                        "written\tC:\\ch-flip\\c.txt", "written\tC:\\ch-flip\\d.txt"}));

@@ -154,7 +154,7 @@ TS_SCENARIO(encoding_table) {
         if (!item.log.empty()) {
             std::string expected;
             for (const std::string& line : item.log) expected += Replace(line, "$D", hostDest) + "\r\n";
-            const std::string log = ReadFileText("C:\\enc-logs\\" + std::string(item.name) + ".log");
+            const std::string log = ReadLogBody("C:\\enc-logs\\" + std::string(item.name) + ".log");
             if (log != expected) failures += std::string("\n") + item.name + ": log\n" + log + "expected\n" + expected;
         }
         expectations << "root\t" << root << "\n";

@@ -258,6 +258,13 @@ std::string ReadFileText(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+std::string ReadLogBody(const std::string& path) {
+    const std::string log = ReadFileText(path);
+    if (log.rfind("package\t", 0) != 0) return log;
+    const size_t end = log.find("\r\n");
+    return end == std::string::npos ? std::string() : log.substr(end + 2);
+}
+
 void WriteFileText(const std::string& path, const std::string& text) {
     SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
     std::ofstream(path, std::ios::binary).write(text.data(), static_cast<std::streamsize>(text.size()));

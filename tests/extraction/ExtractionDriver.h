@@ -74,6 +74,8 @@ std::vector<std::string> ContentsRows(gui::TProgram& program, HWND dialog);
 
 // Files.
 std::string ReadFileText(const std::string& path);  // throws when missing
+// A run log without its first line, which names the package and the time of the run.
+std::string ReadLogBody(const std::string& path);
 void WriteFileText(const std::string& path, const std::string& text);
 bool Exists(const std::string& path);
 uint32_t Attributes(const std::string& path);

@@ -290,9 +290,9 @@ TS_SCENARIO(name_clash) {
         }
     }
     std::vector<std::pair<std::string, std::string>> notWritten = {
-        {"<root>\\e.txt", "the old file could not be renamed"}};
-    if (readOnlyEnforced) notWritten.push_back({"<root>\\ro.txt", "access denied"});
-    notWritten.push_back({"<root>\\lk.txt", "access denied"});
+        {"C:\\dest-clash\\e.txt", "the old file could not be renamed"}};
+    if (readOnlyEnforced) notWritten.push_back({"C:\\dest-clash\\ro.txt", "access denied"});
+    notWritten.push_back({"C:\\dest-clash\\lk.txt", "access denied"});
     ExpectNotWrittenBox(program, notWritten);
     ExpectEnd(program, 3);
     CloseHandle(locked);
@@ -330,8 +330,8 @@ TS_SCENARIO(damaged_section) {
         .File({"dm-5.txt", "last", MemberMethod::Rle});
     TProgram program(maker.Save(context, "damaged.exe"));
     PressExtract(program);
-    ExpectNotWrittenBox(program, {{"<root>\\dm-2.txt", "damaged in the package"},
-                                  {"<root>\\dm-4.txt", "damaged in the package"}});
+    ExpectNotWrittenBox(program, {{temp + "dm-2.txt", "damaged in the package"},
+                                  {temp + "dm-4.txt", "damaged in the package"}});
     ExpectEnd(program, 3);
     TS_CHECK_EQ(ReadFileText(temp + "dm-1.txt"), std::string("first"));
     TS_CHECK_EQ(ReadFileText(temp + "dm-3.txt"), Varied(7000));
@@ -727,7 +727,13 @@ TS_SCENARIO(files_not_written) {
                 TS_CHECK(peak != 0);
                 TS_CHECK(peak <= fault.mostMemory);
             }
-            if (!fault.notWritten.empty()) ExpectNotWrittenBox(program, fault.notWritten);
+            if (!fault.notWritten.empty()) {
+                // The box names each file by its path at the destination.
+                std::vector<std::pair<std::string, std::string>> shown = fault.notWritten;
+                for (auto& [file, reason] : shown)
+                    if (file.rfind("<root>", 0) == 0) file = dest + file.substr(6);
+                ExpectNotWrittenBox(program, shown);
+            }
             ExpectEnd(program, fault.code);
         }
         if (lockedFile != INVALID_HANDLE_VALUE) CloseHandle(lockedFile);
