@@ -214,7 +214,7 @@ TS_SCENARIO(unattended_table) {
         for (const auto& [file, text] : item.after) expectedFiles.push_back(file + "=" + text);
         std::vector<std::string> log;
         for (const std::string& line : item.log) log.push_back(Replace(line, "$D", dest));
-        const std::string logText = Exists(logFile) ? ReadFileText(logFile) : "";
+        const std::string logText = Exists(logFile) ? ReadLogBody(logFile) : "";
         const std::string expectedLog = item.log.empty() ? "" : Lines(log);
 
         std::string wrong;
@@ -246,7 +246,7 @@ TS_SCENARIO(unattended_norun) {
     Sleep(500);  // a shell open, had there been one, would have reached the recorder by now
     TS_CHECK_EQ(Join(context.Opened()), std::string(""));
     TS_CHECK_EQ(ReadFileText("C:\\un-norun\\n.txt"), std::string("n"));
-    TS_CHECK_EQ(ReadFileText("C:\\un-logs\\norun.log"), Lines({"written\tC:\\un-norun\\n.txt", "exit code\t0"}));
+    TS_CHECK_EQ(ReadLogBody("C:\\un-logs\\norun.log"), Lines({"written\tC:\\un-norun\\n.txt", "exit code\t0"}));
 
     Watched opening = RunWatched(package, "/S /D=C:\\un-run");
     TS_CHECK_EQ(static_cast<long long>(opening.code), 0LL);
@@ -264,7 +264,7 @@ TS_SCENARIO(unattended_destination_with_window) {
     Click(Child(program.WaitForMainWindow(), kBtnExtract));
     TS_CHECK_EQ(static_cast<long long>(program.WaitForExit()), 0LL);
     TS_CHECK_EQ(ReadFileText("C:\\un window\\dest\\w.txt"), std::string("w"));
-    TS_CHECK_EQ(ReadFileText("C:\\un-logs\\window.log"), Lines({"written\tC:\\un window\\dest\\w.txt", "exit code\t0"}));
+    TS_CHECK_EQ(ReadLogBody("C:\\un-logs\\window.log"), Lines({"written\tC:\\un window\\dest\\w.txt", "exit code\t0"}));
 }
 
 // A bad command line without /S says so in a box, and ends with 2 once it is answered.

@@ -68,6 +68,13 @@ std::string ShellFolder(int csidl) {
 }
 
 // The bytes of a file named in UTF-8.
+// A run log without its first line, which names the package and the time of the run.
+std::string LogBody(const std::string& log) {
+    if (log.rfind("package\t", 0) != 0) return log;
+    const size_t end = log.find("\r\n");
+    return end == std::string::npos ? std::string() : log.substr(end + 2);
+}
+
 std::string ReadBytes(const std::string& path) {
     const HANDLE file = CreateFileW(driver::Utf16(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                     OPEN_EXISTING, 0, nullptr);
@@ -382,7 +389,7 @@ TS_SCENARIO(lookalikes) {
                                         : startedIn + "\\" + (log.size() > 1 && log[1] == ':' ? log.substr(2) : log);
             TS_CHECK_EQ(static_cast<long long>(code), 0LL);
             TS_CHECK_EQ(ReadBytes(expected), std::string("look-alike"));
-            TS_CHECK_EQ(ReadBytes(logFile), "written\t" + expected + "\r\nexit code\t0\r\n");
+            TS_CHECK_EQ(LogBody(ReadBytes(logFile)), "written\t" + expected + "\r\nexit code\t0\r\n");
             if (!c.lookAlike.empty()) TS_CHECK(!ExistsUtf8(c.lookAlike));
             // Nothing else anywhere below the case's folder (a look-alike of a name would be).
             std::vector<std::string> files;

@@ -34,6 +34,13 @@ std::string Upper(std::string text) {
 
 // ---- files
 
+// A run log without its first line, which names the package and the time of the run.
+std::string LogBody(const std::string& log) {
+    if (log.rfind("package\t", 0) != 0) return log;
+    const size_t end = log.find("\r\n");
+    return end == std::string::npos ? std::string() : log.substr(end + 2);
+}
+
 std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream bytes;
@@ -392,7 +399,7 @@ TS_SCENARIO(silent_relocation) {
                     if (WindowOf(path, className)) seen += " " + path + " " + className;
             Sleep(5);
         }
-        Check(ReadFile(log) == c.log, std::string(c.name) + ": the log reads " + ReadFile(log));
+        Check(LogBody(ReadFile(log)) == c.log, std::string(c.name) + ": the log reads " + ReadFile(log));
         first.CheckEndedCleanly(c.code);
         Check(seen.empty(), std::string(c.name) + ": windows seen:" + seen);
         Check(!Running(copy), std::string(c.name) + ": the copy ended before the first process");
