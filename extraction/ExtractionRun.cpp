@@ -121,12 +121,9 @@ TExitCode TExtractionRun::Execute() {
                 break;
             }
         } catch (const std::exception& failure) {
-            // Named by the path it would have had: the user looks for it there. A name that
-            // leads outside has no such path; the box shows it as the package names it.
-            const std::string path = MapRoot(name, destFolder_);
-            const std::string reason = ReasonFor(failure);
-            notWritten_.push_back({reason == reason::kLeadsOutside ? name : path, reason});
-            host_.FileDone(TFileOutcome::NotWritten, path, reason);
+            // Named by the path it would have had: the user looks for it there.
+            notWritten_.push_back({MapRoot(name, destFolder_), ReasonFor(failure)});
+            host_.FileDone(TFileOutcome::NotWritten, notWritten_.back().File, notWritten_.back().Reason);
         }
     }
     host_.EndProgress();

@@ -449,7 +449,20 @@ TS_SCENARIO(hostile_names) {
     ChooseFolder(program, WaitForCaption(program, "Choose Destination Folder"), "hostile\\dest");
 
     std::vector<std::pair<std::string, std::string>> refused;
-    for (const auto& entry : hostile) refused.push_back({entry.first, "leads outside the destination"});
+    // Each is named by the path its name gives at the destination, where the user would look.
+    for (const auto& entry : hostile) {
+        std::string shown = entry.first;
+        const std::string placeholder = "<root>";
+        for (size_t at = 0; at + placeholder.size() <= shown.size();) {
+            if (_strnicmp(shown.c_str() + at, placeholder.c_str(), placeholder.size()) == 0) {
+                shown.replace(at, placeholder.size(), dest);
+                at += dest.size();
+            } else {
+                ++at;
+            }
+        }
+        refused.push_back({shown, "leads outside the destination"});
+    }
     ExpectNotWrittenBox(program, refused);
     ExpectEnd(program, 3);
 
