@@ -127,6 +127,18 @@ TEST(Cli, Utf8DescriptionsAndTheMark) {
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(r.out, "unsigned\n");
 
+    // Sections after another Windows program make no package (that program would run): verify
+    // applies the same test of the runtime's identity as build.
+    PackageWriter other(MinimalProgram(), PackageLayout::Indexed);
+    other.AddSection("UTF8.PAK", "UTF-8");
+    other.AddSection("<root>\\a.txt", SingleMemberArchive(Member("a.txt", "a")));
+    other.SaveToFile("other.exe");
+    r = Trovesmith("verify other.exe");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "not the runtime: the program before the sections is a Windows program but not the Trovesmith "
+                     "runtime (its manifest does not declare Trovesmith.SelfExtractor), so the package does not run as "
+                     "one\nunsigned\n");
+
     WriteFile("cp1252.pkg", "[package]\n# r\xE9sum\xE9\n");
     r = Trovesmith("build cp1252.pkg -o x.exe --runtime runtime.exe");
     EXPECT_EQ(r.status, 1);

@@ -399,3 +399,20 @@ TS_SCENARIO(lookalikes) {
         });
     }
 }
+
+// A plain package whose name is no text of the system's code page (Windows-1252 bytes under
+// 932, where 0xE9 begins a two-byte character that a blank cannot end) is refused, never
+// written under whatever the code page would make of it; the other files are written.
+TS_SCENARIO(unrepresentable) {  // code pages: 932
+    CheckCodePage();
+    PackageMaker maker;
+    maker.Settings(PackageSettings{}).File({"Caf\xE9 Men\xFC.txt", "cafe"}).File({"plain.txt", "plain"});
+    const std::string package = maker.Save(context, "unrepresentable.exe");
+    const std::string dest = "C:\\unrepresentable-dest", logFile = "C:\\unrepresentable-log.txt";
+    const DWORD code = RunToEnd("\"" + package + "\" /S /LOG=" + logFile + " /D=" + dest);
+    TS_CHECK_EQ(static_cast<long long>(code), 3LL);
+    TS_CHECK_EQ(Join(FilesBelowUtf8(dest)), std::string("plain.txt"));
+    const std::string log = ReadBytes(logFile);
+    TS_CHECK(log.find("\tits name cannot be represented on this system\r\n") != std::string::npos);
+    TS_CHECK(log.find("written\t" + dest + "\\plain.txt\r\n") != std::string::npos);
+}

@@ -93,3 +93,23 @@ TEST(PayloadImage, MappedFilesReadAsTheirBytes) {
     EXPECT_THROW(os::MappedFile::OpenRead(folder.Path("missing")), EFOpenError);
     EXPECT_THROW(os::MappedFile::OpenRead(folder.Path()), EFOpenError);
 }
+
+// What the run reads of a mapped package it reads from the file, never by touching the view: a
+// file cut short behind the program's back then fails the read of the part that is gone (a
+// touch of the view there would be a fault that ends the process), and what is still there reads.
+TEST(PayloadImage, ReadsOfAFileCutShortFailInsteadOfFaulting) {
+    TestFolder folder;
+    std::string data(300000, '\0');
+    for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>('a' + i * 7 % 26);
+    const std::string bytes = std::string("MZ\0", 3) + "SO!#a\xB6" + data + "EO!#a";
+    WriteFile(folder.Path("p.exe"), bytes);
+    TSectionImage image(os::MappedFile::OpenRead(folder.Path("p.exe")));
+    const std::string_view section = image.SectionData("a");
+    ASSERT_EQ(section.size(), data.size());
+    std::filesystem::resize_file(os::NativePath(folder.Path("p.exe")), 150000);
+    std::string head(100, '\0'), tail(100, '\0'), long_(200000, '\0');
+    image.ReadBytes(section.substr(0, head.size()), head.data());
+    EXPECT_EQ(head, data.substr(0, head.size()));
+    EXPECT_THROW(image.ReadBytes(section.substr(200000, tail.size()), tail.data()), EReadError);
+    EXPECT_THROW(image.ReadBytes(section.substr(0, long_.size()), long_.data()), EReadError);
+}
