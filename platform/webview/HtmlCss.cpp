@@ -1,7 +1,6 @@
 #include "platform/webview/HtmlCss.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <iterator>
 
 namespace {
@@ -40,14 +39,38 @@ std::optional<RgbColor> ParseHexDigits(std::string_view h) {
     return RgbColor{uint8_t(v[0] * 16 + v[1]), uint8_t(v[2] * 16 + v[3]), uint8_t(v[4] * 16 + v[5])};
 }
 
-// Parses a leading decimal number (with fraction); returns the rest in `rest`.
+// Parses a leading CSS number: a sign, digits, a fraction, an exponent ("-1.5", ".5e1"); returns
+// the rest in `rest`. Written out rather than through strtod, whose hexadecimal, infinity and
+// locale forms a style never holds and whose library costs the runtime some 15 KB.
 std::optional<double> LeadingNumber(std::string_view text, std::string_view& rest) {
-    std::string buffer(text.substr(0, 32));
-    const char* start = buffer.c_str();
-    char* end = nullptr;
-    double value = std::strtod(start, &end);
-    if (end == start || !(value == value) || value > 1e6 || value < -1e6) return std::nullopt;
-    rest = TrimAscii(text.substr(static_cast<size_t>(end - start)));
+    size_t at = 0;
+    const bool negative = at < text.size() && text[at] == '-';
+    if (at < text.size() && (text[at] == '-' || text[at] == '+')) ++at;
+    double value = 0;
+    bool digits = false;
+    for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at, digits = true)
+        value = value * 10 + (text[at] - '0');
+    if (at < text.size() && text[at] == '.') {
+        double scale = 1;
+        for (++at; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at, digits = true)
+            value += (text[at] - '0') * (scale /= 10);
+    }
+    if (!digits) return std::nullopt;
+    if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
+        size_t e = at + 1;
+        const bool down = e < text.size() && text[e] == '-';
+        if (e < text.size() && (text[e] == '-' || text[e] == '+')) ++e;
+        int exponent = 0;
+        const size_t first = e;
+        for (; e < text.size() && text[e] >= '0' && text[e] <= '9'; ++e) exponent = std::min(exponent * 10 + (text[e] - '0'), 99);
+        if (e > first) {  // "1em" is a number and a unit, not an exponent
+            for (int i = 0; i < exponent; ++i) value = down ? value / 10 : value * 10;
+            at = e;
+        }
+    }
+    if (negative) value = -value;
+    if (value > 1e6 || value < -1e6) return std::nullopt;
+    rest = TrimAscii(text.substr(at));
     return value;
 }
 
