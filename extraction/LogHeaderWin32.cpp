@@ -2,8 +2,6 @@
 
 #include <windows.h>
 
-#include <cstdio>
-
 #include "extraction/RunLog.h"
 #include "extraction/VersionInfo.h"
 #include "platform/Os.h"
@@ -23,14 +21,19 @@ std::string OwnVersionString(std::u16string_view key) {
     return text::Narrow(std::wstring(value.begin(), value.end()));
 }
 
+// Two digits or more, with a leading zero; no formatted printing in the runtime for one line.
+std::string Digits(unsigned value, size_t width) {
+    std::string text = std::to_string(value);
+    return std::string(text.size() < width ? width - text.size() : 0, '0') + text;
+}
+
 }  // namespace
 
 std::string LogHeader() {
     SYSTEMTIME now{};
     GetLocalTime(&now);
-    char started[32];
-    std::snprintf(started, sizeof started, "%04u-%02u-%02u %02u:%02u:%02u", now.wYear, now.wMonth, now.wDay, now.wHour,
-                  now.wMinute, now.wSecond);
+    const std::string started = Digits(now.wYear, 4) + "-" + Digits(now.wMonth, 2) + "-" + Digits(now.wDay, 2) + " " +
+                                Digits(now.wHour, 2) + ":" + Digits(now.wMinute, 2) + ":" + Digits(now.wSecond, 2);
     return RunLogHeaderLine(os::ExeName(), OwnVersionString(u"ProductName"), OwnVersionString(u"ProductVersion"),
                             started);
 }

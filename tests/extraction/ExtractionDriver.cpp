@@ -9,6 +9,8 @@
 
 #include "builder/PackageBuilder.h"
 #include "builder/PackageWriter.h"
+#include "builder/RuntimeFace.h"
+#include "payload/ExeMod.h"
 #include "tests/driver/RemoteTree.h"
 
 namespace extraction_test {
@@ -135,6 +137,26 @@ PackageMaker& PackageMaker::Shortcuts(const std::vector<ShortcutRecord>& records
 
 PackageMaker& PackageMaker::File(const PackageFile& file) { return Raw("<root>\\" + file.path, MemberArchive(file)); }
 
+PackageMaker& PackageMaker::Install(const TInstallSettings& settings) {
+    ArchiveMemberSource member;
+    member.name = kInstallMemberName;
+    member.data = InstallSettingsText(settings);
+    return Raw("INSTALL.PAK", SingleMemberArchive(member));
+}
+
+PackageMaker& PackageMaker::Licence(const std::string& licence) {
+    ArchiveMemberSource member;
+    member.name = licence.rfind("{\\rtf", 0) == 0 ? "licence.rtf" : "licence.txt";
+    member.data = licence;
+    return Raw("LICENCE.PAK", SingleMemberArchive(member));
+}
+
+PackageMaker& PackageMaker::Product(const std::string& name, const std::string& version) {
+    productName_ = name;
+    productVersion_ = version;
+    return *this;
+}
+
 PackageMaker& PackageMaker::Raw(const std::string& name, const std::string& archive) {
     sections_.emplace_back(name, archive);
     return *this;
@@ -147,6 +169,12 @@ PackageMaker& PackageMaker::Tail(const std::string& bytes) {
 
 std::string PackageMaker::Save(const gui::Context& context, const std::string& fileName) const {
     PackageWriter writer = PackageWriter::FromRuntimeFile(context.runtime);
+    if (!productName_.empty() || !productVersion_.empty()) {
+        RuntimeFace face;
+        face.version.productName = productName_;
+        face.version.productVersion = productVersion_;
+        writer = PackageWriter(DressRuntime(ReadWholeFile(context.runtime), face));
+    }
     for (const auto& [name, archive] : sections_) writer.AddSection(name, archive);
     std::string path = context.workDir + "\\" + fileName;
     if (tail_.empty()) {
@@ -350,6 +378,22 @@ void RegisterRecorderForExtension(const std::string& extension) {
     std::string command = "\"";
     command += SelfFolder() + "UrlRecorder.exe\" \"%1\"";
     SetDefault(className + "\\shell\\open\\command", command);
+}
+
+std::string SetupStandIn() { return ReadWholeFile(SelfFolder() + "SetupStandIn.exe"); }
+
+std::vector<std::string> TakeStandInRuns() {
+    const std::string note = "C:\\setup-stand-in.log";
+    std::vector<std::string> runs;
+    if (!Exists(note)) return runs;
+    const std::string text = ReadFileText(note);
+    for (size_t start = 0; start < text.size();) {
+        const size_t end = text.find("\r\n", start);
+        runs.push_back(text.substr(start, (end == std::string::npos ? text.size() : end) - start));
+        start = end == std::string::npos ? text.size() : end + 2;
+    }
+    DeleteFileA(note.c_str());
+    return runs;
 }
 
 }  // namespace extraction_test

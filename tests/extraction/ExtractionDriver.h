@@ -10,6 +10,7 @@
 
 #include "builder/ArchiveWriter.h"
 #include "builder/PackageDescription.h"
+#include "package/InstallSettings.h"
 #include "tests/gui/GuiDriver.h"
 
 namespace extraction_test {
@@ -37,6 +38,12 @@ public:
     PackageMaker& Passwords(const std::string& package, const std::vector<std::pair<std::string, std::string>>& files);
     PackageMaker& Shortcuts(const std::vector<ShortcutRecord>& records);
     PackageMaker& File(const PackageFile& file);
+    // The installer's settings (INSTALL.PAK) and licence (LICENCE.PAK).
+    PackageMaker& Install(const TInstallSettings& settings);
+    PackageMaker& Licence(const std::string& licence);
+    // The program's version information, as the builder writes it from product-name and
+    // product-version.
+    PackageMaker& Product(const std::string& name, const std::string& version);
     // A section of any name holding the archive `archive` as given.
     PackageMaker& Raw(const std::string& name, const std::string& archive);
     // Bytes after the last section, as anyone may append them to a package; the builder's
@@ -48,6 +55,7 @@ public:
 private:
     std::vector<std::pair<std::string, std::string>> sections_;
     std::string tail_;
+    std::string productName_, productVersion_;
 };
 
 std::string MemberArchive(const PackageFile& file);
@@ -85,6 +93,13 @@ std::vector<std::string> FilesBelow(const std::string& folder);
 void RemoveTree(const std::string& folder);
 std::string TempFolder();  // with its final backslash
 std::string Join(const std::vector<std::string>& items);
+
+// The program beside the driver that stands in for a package's setup program (SetupStandIn.cpp),
+// as bytes to put into a package.
+std::string SetupStandIn();
+// The lines the stand-in noted, one a run ("program|current folder|parameters"), and empties
+// the note.
+std::vector<std::string> TakeStandInRuns();
 
 // Makes `extension` files open with the recorder, as the browser's addresses already do.
 void RegisterRecorderForExtension(const std::string& extension);

@@ -63,10 +63,15 @@ std::string NotWrittenText(const std::vector<std::pair<std::string, std::string>
     return text;
 }
 
-void ExpectNotWrittenBox(TProgram& program, const std::vector<std::pair<std::string, std::string>>& files) {
+// The box names each file by its path below `dest`, where the user looks for it.
+void ExpectNotWrittenBox(TProgram& program, const std::vector<std::pair<std::string, std::string>>& files,
+                         const std::string& dest) {
+    std::vector<std::pair<std::string, std::string>> named;
+    for (const auto& [file, reason] : files)
+        named.push_back({file.rfind("<root>", 0) == 0 ? dest + file.substr(6) : file, reason});
     TMessageBox box = AnswerNextMessageBox(program);
     TS_CHECK_EQ(box.caption, std::string("Warning"));
-    TS_CHECK_EQ(box.text, NotWrittenText(files));
+    TS_CHECK_EQ(box.text, NotWrittenText(named));
 }
 
 // The temporary folder's files, without the driver's own folder.
@@ -290,10 +295,10 @@ TS_SCENARIO(name_clash) {
         }
     }
     std::vector<std::pair<std::string, std::string>> notWritten = {
-        {"C:\\dest-clash\\e.txt", "the old file could not be renamed"}};
-    if (readOnlyEnforced) notWritten.push_back({"C:\\dest-clash\\ro.txt", "access denied"});
-    notWritten.push_back({"C:\\dest-clash\\lk.txt", "access denied"});
-    ExpectNotWrittenBox(program, notWritten);
+        {"<root>\\e.txt", "the old file could not be renamed"}};
+    if (readOnlyEnforced) notWritten.push_back({"<root>\\ro.txt", "access denied"});
+    notWritten.push_back({"<root>\\lk.txt", "access denied"});
+    ExpectNotWrittenBox(program, notWritten, dest);
     ExpectEnd(program, 3);
     CloseHandle(locked);
     const std::pair<const char*, const char*> contents[] = {
@@ -330,8 +335,9 @@ TS_SCENARIO(damaged_section) {
         .File({"dm-5.txt", "last", MemberMethod::Rle});
     TProgram program(maker.Save(context, "damaged.exe"));
     PressExtract(program);
-    ExpectNotWrittenBox(program, {{temp + "dm-2.txt", "damaged in the package"},
-                                  {temp + "dm-4.txt", "damaged in the package"}});
+    ExpectNotWrittenBox(program, {{"<root>\\dm-2.txt", "damaged in the package"},
+                                  {"<root>\\dm-4.txt", "damaged in the package"}},
+                        temp.substr(0, temp.size() - 1));
     ExpectEnd(program, 3);
     TS_CHECK_EQ(ReadFileText(temp + "dm-1.txt"), std::string("first"));
     TS_CHECK_EQ(ReadFileText(temp + "dm-3.txt"), Varied(7000));
@@ -449,21 +455,8 @@ TS_SCENARIO(hostile_names) {
     ChooseFolder(program, WaitForCaption(program, "Choose Destination Folder"), "hostile\\dest");
 
     std::vector<std::pair<std::string, std::string>> refused;
-    // Each is named by the path its name gives at the destination, where the user would look.
-    for (const auto& entry : hostile) {
-        std::string shown = entry.first;
-        const std::string placeholder = "<root>";
-        for (size_t at = 0; at + placeholder.size() <= shown.size();) {
-            if (_strnicmp(shown.c_str() + at, placeholder.c_str(), placeholder.size()) == 0) {
-                shown.replace(at, placeholder.size(), dest);
-                at += dest.size();
-            } else {
-                ++at;
-            }
-        }
-        refused.push_back({shown, "leads outside the destination"});
-    }
-    ExpectNotWrittenBox(program, refused);
+    for (const auto& entry : hostile) refused.push_back({entry.first, "leads outside the destination"});
+    ExpectNotWrittenBox(program, refused, dest);
     ExpectEnd(program, 3);
 
     TS_CHECK_EQ(Join(FilesBelow(root)), std::string("dest\\good.txt, dest\\sub\\good2.txt"));
@@ -577,6 +570,7 @@ TS_SCENARIO(files_not_written) {
         Files written;                              // path below the destination, bytes
         long long code;
         uint64_t mostMemory = 0;                    // bytes of peak working set; 0: not looked at
+        bool noRoom = false;                        // the files do not fit: nothing written, one box
     } faults[] = {
         {"a folder in the way", "nw-folder",
          [](const std::string& dest) {
@@ -615,7 +609,7 @@ TS_SCENARIO(files_not_written) {
          [](PackageMaker& m) {
              m.File({"good.txt", "good"}).File({"big.bin", Varied(3000000)}).File({"after.txt", "after", MemberMethod::Lzh});
          },
-         nullptr, {{"<root>\\big.bin", "the disk is full"}}, {{"after.txt", "after"}, {"good.txt", "good"}}, 3},
+         nullptr, {}, {}, 3, 0, true},
         {"a stored member that ends early", "nw-stored",
          [](const std::string& dest) {
              MakeFolder(dest);
@@ -740,13 +734,16 @@ TS_SCENARIO(files_not_written) {
                 TS_CHECK(peak != 0);
                 TS_CHECK(peak <= fault.mostMemory);
             }
-            if (!fault.notWritten.empty()) {
-                // The box names each file by its path at the destination.
-                std::vector<std::pair<std::string, std::string>> shown = fault.notWritten;
-                for (auto& [file, reason] : shown)
-                    if (file.rfind("<root>", 0) == 0) file = dest + file.substr(6);
-                ExpectNotWrittenBox(program, shown);
+            if (fault.noRoom) {
+                // Nothing is written when the files do not fit: the box says how much they need.
+                TMessageBox box = AnswerNextMessageBox(program);
+                const std::string start = "There is not enough free space for the files of this package: they "
+                                          "need 2.9 MB, and " + dest + " has ";
+                TS_CHECK_EQ(box.text.substr(0, start.size()), start);
+                TS_CHECK(box.text.size() > start.size() &&
+                         box.text.substr(box.text.size() - 27) == " free. Nothing was written.");
             }
+            if (!fault.notWritten.empty()) ExpectNotWrittenBox(program, fault.notWritten, dest);
             ExpectEnd(program, fault.code);
         }
         if (lockedFile != INVALID_HANDLE_VALUE) CloseHandle(lockedFile);

@@ -22,8 +22,10 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const bool valued = i + 1 < argc;
         if (std::strcmp(argv[i], "crash") == 0) {
-            // As a crashing program that nobody debugs: no box, the exception code as exit code.
+            // As a crashing program that nobody debugs: no box, no debugger, the exception code
+            // as exit code.
             SetErrorMode(SEM_NOGPFAULTERRORBOX);
+            SetUnhandledExceptionFilter([](EXCEPTION_POINTERS*) -> LONG { return EXCEPTION_EXECUTE_HANDLER; });
             volatile int* nowhere = nullptr;
             *nowhere = 1;
         } else if (valued && std::strcmp(argv[i], "write") == 0) {

@@ -28,7 +28,7 @@ small_disk() {  # MOUNTPOINT LINK [FILE TEXT]: a 1 MB tmpfs, read-only when a fi
   fi
   ln -s "$1" "$prefix/drive_c/$2"
 }
-if [ "$name" = files_not_written ]; then
+if [ "$name" = files_not_written ] || [ "$name" = installer_small_and_read_only_disks ]; then
   cp -a "$root/.cache/wine-template" "$prefix"
   small_disk "$outdir/mnt-$name-disk" ts-small-disk
   small_disk "$outdir/mnt-$name-ro" ts-read-only ro.txt "old ro"
