@@ -146,7 +146,8 @@ TS_SCENARIO(unattended_table) {
         {"passwords_wrong", Protected, {}, "secret\r\npa", "/S /PASSWORDS=$P /LOG=$L /D=$D", 5, {},
          {"message\tThe package password is not in the passwords file.", "exit code\t5"}},
         {"passwords_none", Protected, {}, "", "/S /LOG=$L /D=$D", 5, {},
-         {"message\tThe package password is not in the passwords file.", "exit code\t5"}},
+         {"message\tThe package needs a password, and no passwords file was given: start it with /PASSWORDS=FILE.",
+          "exit code\t5"}},
         {"file_password_missing", Protected, {}, "Secret", "/S /PASSWORDS=$P /LOG=$L /D=$D", 3,
          {{"sub\\b.txt", "new b"}},
          {"skipped\t$D\\a.txt\tits password was not given", written + "sub\\b.txt",
@@ -179,8 +180,8 @@ TS_SCENARIO(unattended_table) {
          {"not written\t$D\\COM\xC2\xB9\tleads outside the destination",
           "not written\t$D\\LPT\xC2\xB2.txt\tleads outside the destination", written + "ok.txt",
           // the box's lines, one line of the log
-          "message\tThese files were not extracted:    <root>\\COM\xC2\xB9 - leads outside the destination  "
-          "<root>\\LPT\xC2\xB2.txt - leads outside the destination",
+          "message\tThese files were not extracted:    $D\\COM\xC2\xB9 - leads outside the destination  "
+          "$D\\LPT\xC2\xB2.txt - leads outside the destination",
           "exit code\t3"}},
         {"shortcuts_refused", RefusedShortcuts, {}, "", "/S /LOG=$L /D=$D", 0, {{"a.txt", "new a"}},
          {written + "a.txt",
