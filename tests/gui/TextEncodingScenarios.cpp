@@ -270,7 +270,8 @@ TS_SCENARIO(texts_in_any_language) {
         TS_CHECK_EQ(renaming.text, "Unable to rename old file. Maybe another file named \"old" + clashName +
                                        "\" already exists in the directory. This file will be skipepd.");
         const TMessageBox notWritten = AnswerAndWait(program, std::string("texts-box-") + (marked ? "utf8" : "1252"));
-        Check(notWritten.text.find("<root>\\" + c.files[0].path + " - the old file could not be renamed") != std::string::npos,
+        // Named by its path at the destination.
+        Check(notWritten.text.find("\\" + c.files[0].path + " - the old file could not be renamed") != std::string::npos,
               "the box of files not written: " + notWritten.text);
         TS_CHECK_EQ(static_cast<long long>(program.WaitForExit()), kFilesNotWritten);
         TS_CHECK_EQ(ReadWide(clashing), std::string("the old file"));
