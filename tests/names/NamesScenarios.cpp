@@ -101,6 +101,8 @@ void CheckLog(const std::string& logFile, const std::string& dest, const std::ve
     TS_CHECK(!lines.empty());
     TS_CHECK_EQ(lines.back(), std::string("exit code\t0"));
     lines.pop_back();
+    // The first line names the package and the time of the run.
+    if (!lines.empty() && lines.front().rfind("package\t", 0) == 0) lines.erase(lines.begin());
     std::vector<std::string> expected;
     for (const std::string& path : paths) expected.push_back("written\t" + dest + "\\" + path);
     TS_CHECK_EQ(Join(Sorted(lines)), Join(Sorted(expected)));
