@@ -5,8 +5,10 @@
 
 #include "app/FaultExit.h"
 #include "extraction/LogHeader.h"
+#include "extraction/SilentHost.h"
 #include "extraction/UnattendedHost.h"
 #include "paths/Dirs.h"
+#include "payload/ImageSectionSource.h"
 #include "payload/Relaunch.h"
 #include "platform/Exceptions.h"
 #include "platform/Os.h"
@@ -81,17 +83,24 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
             return static_cast<int>(TExitCode::BadCommandLine);
         }
     }
+    // The package is read once, before any window: the window shows it, a silent run extracts
+    // it. The expansions let waiting messages through; no window has a progress to show yet.
+    const package::TLoadedPackage package = LoadOwnPackage(TCodecEvents([](int32_t) {
+        Application.ProcessMessages();
+        return TProgressReply::Go;
+    }));
+    text::SetEncoding(package.Encoding);
     TExitCode exitCode;
-    {
-        TMainForm mainForm;
-        if (unattended.Silent()) {
-            mainForm.LoadWithoutWindow();
-            exitCode = mainForm.ExtractSilently();
-        } else {
-            mainForm.Create();
-            Application.Run();
-            exitCode = mainForm.ExitCode;
-        }
+    if (unattended.Silent()) {
+        // Loading's failures go to the log; a package that is not fit extracts nothing.
+        bool refused = false;
+        exitCode = ReportLoading(package, {}, refused);
+        if (exitCode == TExitCode::Success) exitCode = ExtractSilently(package, unattended);
+    } else {
+        TMainForm mainForm(package);
+        mainForm.Create();
+        Application.Run();
+        exitCode = mainForm.ExitCode;
     }
     unattended.FinishLog(exitCode);
     return static_cast<int>(exitCode);

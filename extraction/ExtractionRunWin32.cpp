@@ -196,39 +196,14 @@ private:
     uint32_t lastRepaint_ = 0;
 };
 
-TRunPackage PackageOf(const TMainForm& form) {
-    TRunPackage package;
-    for (int32_t n = 1, count = SectionCount(); n <= count; ++n) package.Sections.push_back(SectionName(n));
-    for (int i = 0; i < form.SectionNames->Count(); ++i) package.Walked.push_back((*form.SectionNames)[i]);
-    package.UnreadableNames = UnreadableSectionNames();
-    package.ProtectedFiles.Assign(*form.ProtectedFiles);
-    package.FilePasswords.Assign(*form.FilePasswords);
-    package.PackagePassword = form.PackagePassword;
-    package.Keys = form.Keys.get();
-    package.ExtractToTemp = form.ExtractToTemp != 0;
-    package.TempFolder = TempFolder();
-    package.OpenAfterPath = form.OpenAfterPath;
-    package.RunAfter = form.RunAfter != 0;
-    package.RunAfterCommand = form.RunAfterCommand;
-    package.Install = form.Install;
-    package.HasLicence = form.HasLicence;
-    package.Licence = form.Licence;
-    package.LicenceRtf = form.LicenceRtf;
-    return package;
-}
-
 }  // namespace
 
 void TMainForm::btnExtractClick() {
     if (ExtractionRefused) return;
-    const TRunPackage package = PackageOf(*this);
+    const TRunPackage package = RunPackageOf(package_, TempFolder());
     TWindowHost host(*this);
     ExitCode = Unattended().Any() ? RunUnattended(host, package, Unattended()) : RunExtraction(host, package);
 }
-
-TExitCode ExtractSilently(TMainForm& form, const TRunPackage& package);
-
-TExitCode TMainForm::ExtractSilently() { return ::ExtractSilently(*this, PackageOf(*this)); }
 
 // Also called by the expansions at start-up, before any run has a progress dialog.
 void TMainForm::FileArchiveShowProgress(int32_t percentageDone) {

@@ -5,6 +5,7 @@
 #include <shellapi.h>
 
 #include "extraction/ExtractionRun.h"
+#include "extraction/SilentHost.h"
 #include "extraction/KnownFolders.h"
 #include "extraction/Shortcuts.h"
 #include "extraction/StartCommand.h"
@@ -13,13 +14,13 @@
 #include "platform/Os.h"
 #include "platform/TextEncoding.h"
 #include "platform/ui/Application.h"
-#include "window/Main.h"
+#include "platform/shell/FastShellLink.h"
+#include "window/TempFiles.h"
 
 namespace {
 
 class TSilentHost final : public TExtractionHost {
 public:
-    explicit TSilentHost(TMainForm& form) : form_(form) {}
 
     std::string_view SectionData(const std::string& name) override {
         return ::SectionData(name);
@@ -47,7 +48,7 @@ public:
     void Message(const std::string&, TMessageIcon) override {}
 
     void MakeShortcut(const TShortcutRecord& record, const std::string& destFolder) override {
-        CreateShortcut(record.Target, record.Location, record.Group, record.LinkName, destFolder, form_.FastShellLink);
+        CreateShortcut(record.Target, record.Location, record.Group, record.LinkName, destFolder, shellLink_);
     }
     // What the package opens or runs is the package's own window, meant to be seen.
     void Open(const std::string& path) override {
@@ -62,14 +63,12 @@ public:
     void Close() override {}
 
 private:
-    TMainForm& form_;
+    TFastShellLink shellLink_;
 };
 
 }  // namespace
 
-TExitCode ExtractSilently(TMainForm& form, const TRunPackage& package) {
-    // Package loading has already refused the package (and logged why).
-    if (form.ExtractionRefused || form.ExitCode != TExitCode::Success) return form.ExitCode;
-    TSilentHost host(form);
-    return RunUnattended(host, package, Unattended());
+TExitCode ExtractSilently(const package::TLoadedPackage& loaded, TUnattended& unattended) {
+    TSilentHost host;
+    return RunUnattended(host, RunPackageOf(loaded, TempFolder()), unattended);
 }

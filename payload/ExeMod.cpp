@@ -380,7 +380,10 @@ void LoadOwnImage() { Image().Assign(os::MappedFile::OpenRunningProgram()); }
 
 void UseImage(std::string bytes) { Image().Assign(std::move(bytes)); }
 
-void UseUtf8SectionNames() { Image().UseUtf8Names(); }
+TSectionImage& ProcessImage() {
+    LoadedImage();
+    return Image();
+}
 
 void UseProgramSectionNames(text::Encoding encoding) { Image().UseProgramNames(encoding); }
 

@@ -115,8 +115,8 @@ std::string_view ImageBuffer();
 void LoadOwnImage();
 // Stands another image in for the program's own file (command-line tool and tests).
 void UseImage(std::string bytes);
-// The process's image read as a package with the UTF-8 mark (TSectionImage::UseUtf8Names).
-void UseUtf8SectionNames();
+// The process's image, loaded when empty.
+TSectionImage& ProcessImage();
 // The process's image's names as the program takes them (TSectionImage::UseProgramNames).
 void UseProgramSectionNames(text::Encoding encoding);
 // The names of the process's image that cannot be represented (TSectionImage::Unreadable).

@@ -20,7 +20,7 @@ void ShellOpen(HWND owner, const std::string& target) {
 
 }  // namespace
 
-TMainForm::TMainForm() : TForm(MainFormDescription) {
+TMainForm::TMainForm(const package::TLoadedPackage& package) : TForm(MainFormDescription), package_(package) {
     // The banner is stored as a JPEG.
     ui::SetPictureDecoder(DecodeJpegBitmap);
 }
