@@ -25,7 +25,7 @@
 #include "package/PackageLoading.h"
 #include "package/ShortcutList.h"
 #include "platform/StringList.h"
-#include "window/ExitCode.h"
+#include "extraction/ExitCode.h"
 
 // Longest full path the system takes, in its long form (\\?\UNC\ in front and the final zero
 // included), and longest name of one file or folder; counted in the system's UTF-16

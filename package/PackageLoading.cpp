@@ -8,6 +8,7 @@
 #include "package/PackageText.h"
 #include "package/PasswordFile.h"
 #include "package/TextReader.h"
+#include "platform/Exceptions.h"
 
 namespace package {
 
@@ -62,12 +63,12 @@ private:
             loaded_.ReadControlSections = true;
             try {
                 ReadControlSection(name, std::string(source_.Data(name)));
-            } catch (...) {
+            } catch (const std::exception& error) {
                 // Whatever was not read (the passwords above all) must not be skipped by a run:
                 // a package that cannot be read whole extracts nothing.
                 loaded_.Failure = TLoadFailure::DamagedSection;
                 loaded_.DamagedSection = name;
-                loaded_.Error = std::current_exception();
+                loaded_.ErrorText = MessageOf(error);
                 return;
             }
         }
@@ -124,6 +125,11 @@ private:
 };
 
 }  // namespace
+
+std::string MessageOf(const std::exception& error) {
+    const auto* own = dynamic_cast<const Exception*>(&error);
+    return own ? own->Message() : error.what();
+}
 
 TLoadedPackage LoadPackage(TSectionSource& source, const TCodecEvents& events) {
     TLoadedPackage loaded;

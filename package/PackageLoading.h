@@ -45,7 +45,7 @@ public:
 // Where loading stopped short.
 enum class TLoadFailure {
     None,
-    Unreadable,      // the image itself could not be read: `Error` says why
+    Unreadable,      // the image itself could not be read: `ErrorText` says why
     DamagedImage,    // the digests do not match: nothing was read
     DamagedMark,     // the encoding mark holds other data: no name can be trusted, nothing was read
     DamagedSection,  // a control section does not read: what came before it was read
@@ -62,7 +62,7 @@ struct TLoadedPackage {
     TLoadFailure Failure = TLoadFailure::None;
     std::string DamageText;       // DamagedImage: the message to show
     std::string DamagedSection;   // DamagedSection: the section that does not read
-    std::exception_ptr Error;     // Unreadable, DamagedSection: what reading raised
+    std::string ErrorText;        // Unreadable, DamagedSection: the message of what reading raised
     bool Branded = true;          // false: not made by the builder (loading went on regardless)
 
     text::Encoding Encoding = text::Encoding::Ansi;
@@ -99,6 +99,9 @@ TLoadedPackage LoadPackage(TSectionSource& source, const TCodecEvents& events = 
 // Applies the settings lines to `target` in the order they were read, a RecordDone after each
 // whole record.
 void ApplySettings(const std::vector<TSettingsLine>& lines, TPackageSettingsTarget& target);
+
+// The message an error box shows for `error`: our own exceptions' message, or what() of others.
+std::string MessageOf(const std::exception& error);
 
 // The message of a package whose section `section` does not read.
 std::string DamagedSectionText(const std::string& section);

@@ -385,7 +385,6 @@ TSectionImage& ProcessImage() {
     return Image();
 }
 
-void UseProgramSectionNames(text::Encoding encoding) { Image().UseProgramNames(encoding); }
 
 std::vector<std::string> UnreadableSectionNames() {
     std::vector<std::string> names;

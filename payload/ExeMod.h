@@ -117,8 +117,6 @@ void LoadOwnImage();
 void UseImage(std::string bytes);
 // The process's image, loaded when empty.
 TSectionImage& ProcessImage();
-// The process's image's names as the program takes them (TSectionImage::UseProgramNames).
-void UseProgramSectionNames(text::Encoding encoding);
 // The names of the process's image that cannot be represented (TSectionImage::Unreadable).
 std::vector<std::string> UnreadableSectionNames();
 // The process's image checked against its digests (see TSectionImage::Check).

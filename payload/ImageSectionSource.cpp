@@ -28,10 +28,10 @@ package::TLoadedPackage LoadOwnPackage(const TCodecEvents& events) {
         LoadOwnImage();
         TImageSectionSource source(ProcessImage());
         return package::LoadPackage(source, events);
-    } catch (...) {
+    } catch (const std::exception& error) {
         package::TLoadedPackage unread;
         unread.Failure = package::TLoadFailure::Unreadable;
-        unread.Error = std::current_exception();
+        unread.ErrorText = package::MessageOf(error);
         return unread;
     }
 }

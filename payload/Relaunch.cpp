@@ -40,6 +40,7 @@ void Relocate(TRelaunchHost& host, const std::string& exe) {
         host.SaveImageToFile(copy);
     }
     host.Start(copy, "");
+    if (host.Ended()) return;
     host.Terminate();
 }
 
@@ -78,6 +79,7 @@ void RunRelaunchProtocol(TRelaunchHost& host) {
         if (host.HeaderByte(3) == 0) return;  // a branded package runs from anywhere as it is
         host.SetAttributes(exe, attributes ^ os::kAttrReadOnly);
         if (IsReadOnly(host.GetAttributes(exe))) Relocate(host, exe);
+        if (host.Ended()) return;
     }
     if (host.FirstParameter() == kDeleteRelayParameter) DeleteRelayCopy(host, exe);
     if (UpperCaseAscii(FilePart(exe)) == "TEMP0A0.EXE") RewriteProgram(host);

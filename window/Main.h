@@ -6,9 +6,11 @@
 #include <memory>
 #include <string>
 
-#include "window/ExitCode.h"
+#include "extraction/ExitCode.h"
 #include "forms/MainForm.h"
 #include "extraction/Archive.h"
+#include "extraction/UnattendedHost.h"
+#include "payload/ExeMod.h"
 #include "platform/StringList.h"
 #include "platform/shell/FastShellLink.h"
 #include "platform/ui/Controls.h"
@@ -16,15 +18,17 @@
 #include "package/InstallSettings.h"
 #include "package/PackageLoading.h"
 #include "package/PackageSettings.h"
+#include "window/RunWindow.h"
 #include "window/TempFiles.h"
 
 class THtmlView;
 class TProceedForm;
 
-class TMainForm : public ui::TForm, public TMainFormEvents, private TPackageSettingsTarget {
+class TMainForm : public ui::TForm, public TMainFormEvents, private TPackageSettingsTarget, private TRunWindow {
 public:
-    // `package` is read before the window exists, and outlives it.
-    explicit TMainForm(const package::TLoadedPackage& package);
+    // `package`, read from `image` before the window exists, and `unattended`, the switches and
+    // the log of the start, outlive the window.
+    TMainForm(const package::TLoadedPackage& package, TSectionImage& image, TUnattended& unattended);
     ~TMainForm() override;
 
     // Components of the stored form.
@@ -119,10 +123,21 @@ private:
     void SetUseIcon(int32_t value) override { UseIcon = value; }
     void RecordDone() override { FormResize(); }
 
+    // The window as its run's view.
+    ui::TForm& Owner() override;
+    void ShowRun(TProceedForm* progress) override;
+    void RunOver() override;
+    bool StopAsked() const override { return StopRequested != 0; }
+    void AskStop() override { StopRequested = 1; }
+    TFastShellLink& ShellLink() override { return FastShellLink; }
+    std::string FinishCaption() const override;
+
     void NavigateIgnoringErrors(const std::string& address);
     int32_t displayMode_ = -1;  // none applied yet
     TTempFiles tempFiles_;      // the document and icon files
     const package::TLoadedPackage& package_;
+    TSectionImage& image_;
+    TUnattended& unattended_;
 };
 
 // What the process ends with when loading found the package unfit, after telling the user (a
@@ -130,4 +145,5 @@ private:
 // `apply` runs where the window takes on what was read, after the image's reports and before
 // a damaged section's; it answers false when that failed and was reported. `refused`: nothing
 // may be extracted.
-TExitCode ReportLoading(const package::TLoadedPackage& package, const std::function<bool()>& apply, bool& refused);
+TExitCode ReportLoading(const package::TLoadedPackage& package, TUnattended& unattended,
+                        const std::function<bool()>& apply, bool& refused);

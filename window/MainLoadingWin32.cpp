@@ -1,5 +1,4 @@
 // Package loading's outcome becomes the main window's state, and what stopped it is told.
-#include "extraction/UnattendedHost.h"
 #include "package/ControlSections.h"
 #include "platform/Os.h"
 #include "platform/Stream.h"
@@ -12,42 +11,34 @@ using ui::Application;
 namespace {
 
 // A box of package loading; a silent start (/S) shows none, and the log keeps the text.
-void Notify(const std::string& text, UINT flags) {
-    Unattended().LogMessage(text);
-    if (!Unattended().Silent()) Application.MessageBox(text, "Warning", flags);
+void Notify(TUnattended& unattended, const std::string& text, UINT flags) {
+    unattended.LogMessage(text);
+    if (!unattended.Silent()) Application.MessageBox(text, "Warning", flags);
 }
 
-void NotifyException(const std::exception& error) {
-    const auto* own = dynamic_cast<const Exception*>(&error);
-    const std::string text = ui::TApplication::ErrorBoxText(own ? own->Message() : error.what());
-    Unattended().LogMessage(text);
-    if (!Unattended().Silent()) Application.ShowException(error);
+// The platform's standard error box for a failure with this message.
+void NotifyError(TUnattended& unattended, const std::string& message) {
+    const std::string text = ui::TApplication::ErrorBoxText(message);
+    unattended.LogMessage(text);
+    if (!unattended.Silent()) Application.MessageBox(text, Application.Title(), MB_OK | MB_ICONERROR);
 }
 
-void NotifyException(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& raised) {
-        NotifyException(raised);
-    } catch (...) {
-    }
-}
-
-void NotifyDamagedSection(const std::string& section) {
-    Notify(package::DamagedSectionText(section), MB_OK | MB_ICONERROR);
+void NotifyDamagedSection(TUnattended& unattended, const std::string& section) {
+    Notify(unattended, package::DamagedSectionText(section), MB_OK | MB_ICONERROR);
 }
 
 }  // namespace
 
-TExitCode ReportLoading(const package::TLoadedPackage& package, const std::function<bool()>& apply, bool& refused) {
+TExitCode ReportLoading(const package::TLoadedPackage& package, TUnattended& unattended,
+                        const std::function<bool()>& apply, bool& refused) {
     using package::TLoadFailure;
     refused = !package.Extractable();
     switch (package.Failure) {
     case TLoadFailure::Unreadable:
-        NotifyException(package.Error);
+        NotifyError(unattended, package.ErrorText);
         return TExitCode::DamagedPackage;
     case TLoadFailure::DamagedImage:
-        Notify(package.DamageText, MB_OK | MB_ICONERROR);
+        Notify(unattended, package.DamageText, MB_OK | MB_ICONERROR);
         Application.Terminate();
         return TExitCode::DamagedPackage;
     default:
@@ -55,13 +46,13 @@ TExitCode ReportLoading(const package::TLoadedPackage& package, const std::funct
     }
     TExitCode code = TExitCode::Success;
     if (!package.Branded) {
-        Notify("This is not a branded executable! You must use Trovesmith to build a valid executable!",
+        Notify(unattended, "This is not a branded executable! You must use Trovesmith to build a valid executable!",
                MB_OK | MB_ICONWARNING);
         code = TExitCode::DamagedPackage;
         Application.Terminate();
     }
     if (package.Failure == TLoadFailure::DamagedMark) {
-        NotifyDamagedSection(package.DamagedSection);
+        NotifyDamagedSection(unattended, package.DamagedSection);
         Application.Terminate();
         return TExitCode::DamagedPackage;
     }
@@ -70,8 +61,8 @@ TExitCode ReportLoading(const package::TLoadedPackage& package, const std::funct
         return TExitCode::DamagedPackage;
     }
     if (package.Failure == TLoadFailure::DamagedSection) {
-        NotifyException(package.Error);
-        NotifyDamagedSection(package.DamagedSection);
+        NotifyError(unattended, package.ErrorText);
+        NotifyDamagedSection(unattended, package.DamagedSection);
         return TExitCode::DamagedPackage;
     }
     return code;
@@ -91,7 +82,7 @@ void TMainForm::FormCreate() {
     ProtectedFiles = std::make_unique<TStringList>();
     FilePasswords = std::make_unique<TStringList>();
     bool refused = false;
-    ExitCode = ReportLoading(package_, [this] { return TakePackage(); }, refused);
+    ExitCode = ReportLoading(package_, unattended_, [this] { return TakePackage(); }, refused);
     if (refused) RefuseExtraction();
 }
 
@@ -106,8 +97,8 @@ bool TMainForm::TakePackage() {
         section = package::kIconSection;
         if (package_.HasIcon) IconFile = WriteTempFile(package_.Icon, ".ico");
     } catch (const std::exception& error) {
-        NotifyException(error);
-        NotifyDamagedSection(section);
+        NotifyError(unattended_, package::MessageOf(error));
+        NotifyDamagedSection(unattended_, section);
         return false;
     }
     PackagePassword = package_.PackagePassword;

@@ -14,7 +14,6 @@
 #include "package/PackageSettings.h"
 #include "package/PasswordFile.h"
 #include "payload/ImageSectionSource.h"
-#include "platform/Exceptions.h"
 #include "tests/unit/MinimalProgram.h"
 
 namespace {
@@ -68,17 +67,6 @@ std::vector<std::string> List(const TStringList& list) {
     std::vector<std::string> items;
     for (int i = 0; i < list.Count(); ++i) items.push_back(list[i]);
     return items;
-}
-
-std::string ErrorClass(const TLoadedPackage& loaded) {
-    if (!loaded.Error) return "";
-    try {
-        std::rethrow_exception(loaded.Error);
-    } catch (const Exception& error) {
-        return error.ClassName();
-    } catch (...) {
-        return "?";
-    }
 }
 
 const std::vector<std::string> kFilesAndShortcuts = {"SHORTCUT.PAK", "<root>\\a.txt", "<root>\\b.txt"};
@@ -152,7 +140,7 @@ TEST(PackageLoading, DamagedPackagesStopWhereTheDamageIs) {
         std::function<std::string()> make;
         TLoadFailure failure;
         const char* section;     // the damaged section, if one is named
-        const char* errorClass;  // what reading it raised
+        const char* error;       // the message of what reading it raised
         size_t settingsLines;    // settings lines read before the damage
         const char* password;    // the package password, when read
         std::vector<std::string> walked;
@@ -176,13 +164,13 @@ TEST(PackageLoading, DamagedPackagesStopWhereTheDamageIs) {
              Sections s;
              s.Set(package::kDocumentSection, "not an archive at all");
              return Package(s);
-         }, TLoadFailure::DamagedSection, "DOCUMENT.PAK", "EInvalidHeader", 0, "",
+         }, TLoadFailure::DamagedSection, "DOCUMENT.PAK", "Can't recognize compressed file header", 0, "",
          {"ICON.PAK", "PASSWORD.PAK", "INFO.PAK", "SHORTCUT.PAK", "<root>\\a.txt", "<root>\\b.txt"}},
         {"icon archive empty", [] {
              Sections s;
              s.Set(package::kIconSection, "");
              return Package(s);
-         }, TLoadFailure::DamagedSection, "ICON.PAK", "EEmptyControlSection", 0, "", fromPassword},
+         }, TLoadFailure::DamagedSection, "ICON.PAK", "The section is empty", 0, "", fromPassword},
         {"letter on an integer line", [] {
              Sections s;
              std::string text = SettingsText(Settings());
@@ -190,12 +178,12 @@ TEST(PackageLoading, DamagedPackagesStopWhereTheDamageIs) {
              text.replace(line7, 3, "abc");
              s.Set(package::kInfoSection, Member(text));
              return Package(s);
-         }, TLoadFailure::DamagedSection, "INFO.PAK", "EInOutError", 6, "secret", fromInfo},
+         }, TLoadFailure::DamagedSection, "INFO.PAK", "Invalid numeric format", 6, "secret", fromInfo},
         {"control section in other capitals", [] {
              Sections s;
              s.list[3].first = "info.pak";
              return Package(s);
-         }, TLoadFailure::DamagedSection, "INFO.PAK", "EEmptyControlSection", 0, "secret", fromInfo},
+         }, TLoadFailure::DamagedSection, "INFO.PAK", "The section is empty", 0, "secret", fromInfo},
         {"cipher section of no known form", [] {
              Sections s;
              s.list.insert(s.list.begin() + 3, {package::kCipherSection, "garbage"});
@@ -208,10 +196,10 @@ TEST(PackageLoading, DamagedPackagesStopWhereTheDamageIs) {
         EXPECT_EQ(loaded.Failure, c.failure);
         EXPECT_FALSE(loaded.Extractable());
         EXPECT_EQ(loaded.DamagedSection, c.section);
-        if (*c.errorClass) {
-            EXPECT_EQ(ErrorClass(loaded), c.errorClass);
+        if (*c.error) {
+            EXPECT_EQ(loaded.ErrorText, c.error);
         }
-        EXPECT_EQ(loaded.Error != nullptr, c.failure == TLoadFailure::DamagedSection);
+        EXPECT_EQ(!loaded.ErrorText.empty(), c.failure == TLoadFailure::DamagedSection);
         EXPECT_EQ(loaded.DamageText.empty(), c.failure != TLoadFailure::DamagedImage);
         EXPECT_EQ(loaded.Settings.size(), c.settingsLines);
         EXPECT_EQ(loaded.PackagePassword, c.password);

@@ -4,16 +4,14 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include "window/SilentRun.h"
+
 #include "extraction/ExtractionRun.h"
-#include "extraction/SilentHost.h"
 #include "extraction/KnownFolders.h"
 #include "extraction/Shortcuts.h"
 #include "extraction/StartCommand.h"
-#include "extraction/UnattendedHost.h"
-#include "payload/ExeMod.h"
 #include "platform/Os.h"
 #include "platform/TextEncoding.h"
-#include "platform/ui/Application.h"
 #include "platform/shell/FastShellLink.h"
 #include "window/TempFiles.h"
 
@@ -22,10 +20,10 @@ namespace {
 class TSilentHost final : public TExtractionHost {
 public:
 
-    std::string_view SectionData(const std::string& name) override {
-        return ::SectionData(name);
-    }
-    void CopySectionBytes(std::string_view part, void* buffer) override { CopyImageBytes(part, buffer); }
+    explicit TSilentHost(const TSectionImage& image) : image_(image) {}
+
+    std::string_view SectionData(const std::string& name) override { return image_.SectionData(name); }
+    void CopySectionBytes(std::string_view part, void* buffer) override { image_.ReadBytes(part, buffer); }
 
     // Only reached for what the switches leave open, which in a silent run is nothing:
     // a question nobody can answer is answered no.
@@ -63,12 +61,13 @@ public:
     void Close() override {}
 
 private:
+    const TSectionImage& image_;
     TFastShellLink shellLink_;
 };
 
 }  // namespace
 
-TExitCode ExtractSilently(const package::TLoadedPackage& loaded, TUnattended& unattended) {
-    TSilentHost host;
+TExitCode ExtractSilently(const package::TLoadedPackage& loaded, const TSectionImage& image, TUnattended& unattended) {
+    TSilentHost host(image);
     return RunUnattended(host, RunPackageOf(loaded, TempFolder()), unattended);
 }
