@@ -111,10 +111,12 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     }
     // The package is read once, before any window: the window shows it, a silent run extracts
     // it. The expansions let waiting messages through; no window has a progress to show yet.
-    const package::TLoadedPackage package = LoadOwnPackage(TCodecEvents([](int32_t) {
-        Application.ProcessMessages();
-        return TProgressReply::Go;
-    }));
+    const package::TLoadedPackage package = LoadOwnPackage(
+        TCodecEvents([](int32_t) {
+            Application.ProcessMessages();
+            return TProgressReply::Go;
+        }),
+        [&unattended] { ReportUnbranded(unattended); });
     text::SetEncoding(package.Encoding);
     TExitCode exitCode;
     if (unattended.Silent()) {

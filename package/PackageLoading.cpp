@@ -16,8 +16,9 @@ namespace {
 
 class TLoading {
 public:
-    TLoading(TSectionSource& source, const TCodecEvents& events, TLoadedPackage& loaded)
-        : source_(source), events_(events), loaded_(loaded) {}
+    TLoading(TSectionSource& source, const TCodecEvents& events, const std::function<void()>& unbranded,
+             TLoadedPackage& loaded)
+        : source_(source), events_(events), unbranded_(unbranded), loaded_(loaded) {}
 
     void Run() {
         if (std::string damage = source_.Damage(); !damage.empty()) {
@@ -26,6 +27,7 @@ public:
             return;
         }
         loaded_.Branded = source_.Branded();
+        if (!loaded_.Branded && unbranded_) unbranded_();
         if (!ReadMark()) return;
         ReadControlSections();
     }
@@ -120,6 +122,7 @@ private:
 
     TSectionSource& source_;
     const TCodecEvents& events_;
+    const std::function<void()>& unbranded_;
     TLoadedPackage& loaded_;
     TCodecState codecState_;  // one for all control members
 };
@@ -131,9 +134,9 @@ std::string MessageOf(const std::exception& error) {
     return own ? own->Message() : error.what();
 }
 
-TLoadedPackage LoadPackage(TSectionSource& source, const TCodecEvents& events) {
+TLoadedPackage LoadPackage(TSectionSource& source, const TCodecEvents& events, const std::function<void()>& unbranded) {
     TLoadedPackage loaded;
-    TLoading(source, events, loaded).Run();
+    TLoading(source, events, unbranded, loaded).Run();
     return loaded;
 }
 

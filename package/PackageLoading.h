@@ -6,6 +6,7 @@
 #pragma once
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -93,8 +94,11 @@ struct TLoadedPackage {
 
 // Reads the package: the digests, the branding, the encoding mark, then DOCUMENT.PAK, ICON.PAK,
 // PASSWORD.PAK, CIPHER.PAK, INFO.PAK, INSTALL.PAK and LICENCE.PAK in this order, the first that
-// does not read ending the reading. `events` hears of the control members' expansion.
-TLoadedPackage LoadPackage(TSectionSource& source, const TCodecEvents& events = {});
+// does not read ending the reading. `events` hears of the control members' expansion;
+// `unbranded` is called for an image the builder did not brand, before any section is read, so
+// that the user is told before a package that may be anything is looked into.
+TLoadedPackage LoadPackage(TSectionSource& source, const TCodecEvents& events = {},
+                           const std::function<void()>& unbranded = {});
 
 // Applies the settings lines to `target` in the order they were read, a RecordDone after each
 // whole record.

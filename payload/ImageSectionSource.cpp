@@ -23,11 +23,11 @@ std::vector<std::string> TImageSectionSource::UnreadableNames() {
     return names;
 }
 
-package::TLoadedPackage LoadOwnPackage(const TCodecEvents& events) {
+package::TLoadedPackage LoadOwnPackage(const TCodecEvents& events, const std::function<void()>& unbranded) {
     try {
         LoadOwnImage();
         TImageSectionSource source(ProcessImage());
-        return package::LoadPackage(source, events);
+        return package::LoadPackage(source, events, unbranded);
     } catch (const std::exception& error) {
         package::TLoadedPackage unread;
         unread.Failure = package::TLoadFailure::Unreadable;

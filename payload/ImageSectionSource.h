@@ -3,7 +3,7 @@
 #include "package/PackageLoading.h"
 #include "payload/ExeMod.h"
 
-class TImageSectionSource final : public package::TSectionSource {
+class TImageSectionSource : public package::TSectionSource {
 public:
     explicit TImageSectionSource(TSectionImage& image) : image_(image) {}
 
@@ -18,6 +18,6 @@ private:
     TSectionImage& image_;
 };
 
-// Maps the running program's file as the process's image and loads the package from it; an
-// image that cannot be read is the value's Unreadable failure.
-package::TLoadedPackage LoadOwnPackage(const TCodecEvents& events);
+// Maps the running program's file as the process's image and loads the package from it (see
+// package::LoadPackage); an image that cannot be read is the value's Unreadable failure.
+package::TLoadedPackage LoadOwnPackage(const TCodecEvents& events, const std::function<void()>& unbranded);

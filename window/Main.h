@@ -140,6 +140,10 @@ private:
     TUnattended& unattended_;
 };
 
+// Tells the user that the image is not a branded package (a box, or the log of a silent start)
+// and asks the program to end once its message loop runs.
+void ReportUnbranded(TUnattended& unattended);
+
 // What the process ends with when loading found the package unfit, after telling the user (a
 // box, or the log of a silent start) in the order loading met it; Success when it is fit.
 // `apply` runs where the window takes on what was read, after the image's reports and before

@@ -29,6 +29,12 @@ void NotifyDamagedSection(TUnattended& unattended, const std::string& section) {
 
 }  // namespace
 
+void ReportUnbranded(TUnattended& unattended) {
+    Notify(unattended, "This is not a branded executable! You must use Trovesmith to build a valid executable!",
+           MB_OK | MB_ICONWARNING);
+    Application.Terminate();
+}
+
 TExitCode ReportLoading(const package::TLoadedPackage& package, TUnattended& unattended,
                         const std::function<bool()>& apply, bool& refused) {
     using package::TLoadFailure;
@@ -44,13 +50,8 @@ TExitCode ReportLoading(const package::TLoadedPackage& package, TUnattended& una
     default:
         break;
     }
-    TExitCode code = TExitCode::Success;
-    if (!package.Branded) {
-        Notify(unattended, "This is not a branded executable! You must use Trovesmith to build a valid executable!",
-               MB_OK | MB_ICONWARNING);
-        code = TExitCode::DamagedPackage;
-        Application.Terminate();
-    }
+    // An unbranded image was told of while it was read (ReportUnbranded).
+    const TExitCode code = package.Branded ? TExitCode::Success : TExitCode::DamagedPackage;
     if (package.Failure == TLoadFailure::DamagedMark) {
         NotifyDamagedSection(unattended, package.DamagedSection);
         Application.Terminate();

@@ -113,10 +113,24 @@ TEST(PackageLoading, RunPackageFollowsTheLoadedOne) {
     EXPECT_EQ(run.TempFolder, "C:\\Temp\\");
 }
 
-TEST(PackageLoading, UnbrandedImageIsToldAndStillRead) {
+// The caller is told before any section is read: the user learns it before the package is looked into.
+TEST(PackageLoading, UnbrandedImageIsToldBeforeAnySectionIsRead) {
+    struct TCountingSource final : TImageSectionSource {
+        using TImageSectionSource::TImageSectionSource;
+        std::string_view Data(std::string_view name) override {
+            ++reads;
+            return TImageSectionSource::Data(name);
+        }
+        int reads = 0;
+    };
     std::string bytes = Package(Sections());
     bytes[2] = 1;
-    const TLoadedPackage loaded = Load(bytes);
+    TSectionImage image(bytes);
+    TCountingSource source(image);
+    int readsWhenTold = -1;
+    const TLoadedPackage loaded = package::LoadPackage(source, {}, [&] { readsWhenTold = source.reads; });
+    EXPECT_EQ(readsWhenTold, 0);
+    EXPECT_GT(source.reads, 0);
     EXPECT_FALSE(loaded.Branded);
     EXPECT_EQ(loaded.Failure, TLoadFailure::None);
     EXPECT_EQ(loaded.PackagePassword, "secret");
