@@ -5,10 +5,7 @@ std::string TImageSectionSource::Damage() {
     return check.condition == TPackageCondition::Damaged ? DamagedPackageMessage(check) : std::string();
 }
 
-bool TImageSectionSource::Branded() {
-    const std::string_view bytes = image_.Bytes();
-    return bytes.size() >= 3 && bytes[2] == 0;
-}
+bool TImageSectionSource::Branded() { return IsBranded(image_.Bytes()); }
 
 std::vector<std::string> TImageSectionSource::Names() {
     std::vector<std::string> names;
