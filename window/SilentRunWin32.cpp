@@ -68,6 +68,9 @@ private:
 }  // namespace
 
 TExitCode ExtractSilently(const package::TLoadedPackage& loaded, const TSectionImage& image, TUnattended& unattended) {
+    // The run starts where a start with a window starts it: in the temporary folder once the
+    // package has control sections (what it runs may name its files relative to there).
+    if (loaded.ReadControlSections) os::SetCurrentDir(TempFolder());
     TSilentHost host(image);
     return RunUnattended(host, RunPackageOf(loaded, TempFolder()), unattended);
 }
