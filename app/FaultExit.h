@@ -4,8 +4,11 @@
 // `exit code` line in the log; a silent run shows no window, a run with windows one box.
 #pragma once
 
-// Installs the handlers; the switches must have been read (the log and /S).
-void InstallFaultExit();
+class TUnattended;
+
+// Installs the handlers, which report to `unattended` (the log and /S) until the process ends;
+// the switches must have been read.
+void InstallFaultExit(TUnattended& unattended);
 
 // The end for an exception that left every handler (the standard library's terminate handler).
 [[noreturn]] void EndAfterUncaughtException();

@@ -8,19 +8,24 @@
 #include "extraction/UnattendedHost.h"
 #include "payload/ExeMod.h"
 #include "platform/TextEncoding.h"
-#include "window/ExitCode.h"
+#include "extraction/ExitCode.h"
 
 namespace {
 
+// The handlers run with no caller to pass it: the state of the start that installed them
+// (none before: no switch, no log).
+TUnattended* g_unattended = nullptr;
+
 [[noreturn]] void EndWith(const std::string& text, TExitCode code) {
-    TUnattended& unattended = Unattended();
-    try {
-        if (unattended.Any() && !unattended.LogOpen()) unattended.OpenLog();
-    } catch (...) {  // the exit code still tells
+    if (TUnattended* unattended = g_unattended) {
+        try {
+            if (unattended->Any() && !unattended->LogOpen()) unattended->OpenLog();
+        } catch (...) {  // the exit code still tells
+        }
+        unattended->LogMessage(text);
+        unattended->FinishLog(code);
     }
-    unattended.LogMessage(text);
-    unattended.FinishLog(code);
-    if (!unattended.Silent()) {
+    if (!g_unattended || !g_unattended->Silent()) {
         // A request to end that waits (a package that is not branded) would take the box down unseen.
         MSG quit;
         PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
@@ -57,10 +62,11 @@ LONG WINAPI OnUnhandledFault(EXCEPTION_POINTERS* pointers) {
 
 }  // namespace
 
-void InstallFaultExit() {
+void InstallFaultExit(TUnattended& unattended) {
+    g_unattended = &unattended;
     // No box of the system's in a silent run (a crash report, a drive that is not ready);
     // the setting passes to what the run starts, which runs silently too.
-    if (Unattended().Silent()) SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
+    if (unattended.Silent()) SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
     SetUnhandledExceptionFilter(OnUnhandledFault);
 }
 

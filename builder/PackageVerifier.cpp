@@ -210,7 +210,7 @@ text::Encoding TakeTextEncodingMark(TSectionImage& image) {
 std::vector<std::string> VerifyPackage(const std::string& bytes, const std::vector<std::string>* passwords,
                                        TEncryptionSummary* summary) {
     std::vector<std::string> problems;
-    if (bytes.size() < 3 || bytes[2] != '\0') problems.push_back("not branded: the byte at offset 2 is not 0");
+    if (!IsBranded(bytes)) problems.push_back("not branded: the byte at offset 2 is not 0");
     TSectionImage image(bytes);
     const text::Encoding encoding = TakeTextEncodingMark(image);
     const int32_t count = image.SectionCount();

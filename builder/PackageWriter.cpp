@@ -33,7 +33,7 @@ PackageWriter::PackageWriter(std::string runtimeImage, PackageLayout layout)
         throw EBuildError("The runtime image is too short to hold the package mark in its header");
     if (Contains(bytes_, StartMarker()) || Contains(bytes_, EndMarker()))
         throw EBuildError("The runtime image holds a section marker word; packages made from it would not read");
-    bytes_[2] = '\0';
+    bytes_[kBrandedByteOffset] = '\0';
     imageEnd_ = sectionsEnd_ = bytes_.size();
 }
 

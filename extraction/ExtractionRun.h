@@ -22,9 +22,10 @@
 #include "extraction/RunAnswers.h"
 #include "extraction/SetupCommand.h"
 #include "package/InstallSettings.h"
+#include "package/PackageLoading.h"
 #include "package/ShortcutList.h"
 #include "platform/StringList.h"
-#include "window/ExitCode.h"
+#include "extraction/ExitCode.h"
 
 // Longest full path the system takes, in its long form (\\?\UNC\ in front and the final zero
 // included), and longest name of one file or folder; counted in the system's UTF-16
@@ -56,6 +57,10 @@ struct TRunPackage {
     std::string Licence;                // an RTF document, or a text in the package's encoding
     bool LicenceRtf = false;
 };
+
+// What the run takes from a loaded package; `tempFolder` with its final backslash. The keys
+// stay the loaded package's, which must outlive the run.
+TRunPackage RunPackageOf(const package::TLoadedPackage& loaded, const std::string& tempFolder);
 
 // A row of the destination dialog's list.
 struct TDestinationRow {

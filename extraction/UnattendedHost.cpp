@@ -77,11 +77,6 @@ void TUnattended::FinishLog(TExitCode code) {
     }
 }
 
-TUnattended& Unattended() {
-    static TUnattended state;
-    return state;
-}
-
 bool TUnattendedHost::AskPackagePassword(const TPasswordMatch& match) {
     if (state_.Passwords.Holds(match)) return true;
     if (!state_.Silent()) return inner_.AskPackagePassword(match);

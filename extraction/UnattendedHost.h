@@ -37,7 +37,6 @@ private:
     std::unique_ptr<TRunLog> log_;
     std::vector<std::string> pending_;
 };
-TUnattended& Unattended();
 
 // The message of a silent start that has nowhere to extract to.
 inline constexpr const char* kNoDestinationText =

@@ -14,22 +14,6 @@
 
 namespace {
 
-// The words exist in our image only in lower case. Reading them through a volatile pointer
-// keeps the compiler from folding the upper-casing into constants that would put the real
-// words into the image (as string data or as a 32-bit immediate).
-const char kStartWordLower[] = "so!#";
-const char kEndWordLower[] = "eo!#";
-
-std::string UpperWord(const char* lower) {
-    const volatile char* p = lower;
-    std::string word(4, '\0');
-    for (size_t i = 0; i < 4; ++i) {
-        char c = p[i];
-        word[i] = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
-    }
-    return word;
-}
-
 // The last 10 bytes are not searched for counted start words.
 constexpr size_t kUncountedTail = 10;
 
@@ -39,16 +23,6 @@ std::string FolderOf(const std::string& path) {
 }
 
 }  // namespace
-
-const std::string& StartMarker() {
-    static const std::string word = UpperWord(kStartWordLower);
-    return word;
-}
-
-const std::string& EndMarker() {
-    static const std::string word = UpperWord(kEndWordLower);
-    return word;
-}
 
 struct TSectionImage::TIndexed {
     std::vector<std::string_view> names, data;
@@ -380,21 +354,11 @@ void LoadOwnImage() { Image().Assign(os::MappedFile::OpenRunningProgram()); }
 
 void UseImage(std::string bytes) { Image().Assign(std::move(bytes)); }
 
-void UseUtf8SectionNames() { Image().UseUtf8Names(); }
-
-void UseProgramSectionNames(text::Encoding encoding) { Image().UseProgramNames(encoding); }
-
-std::vector<std::string> UnreadableSectionNames() {
-    std::vector<std::string> names;
-    const TSectionImage& image = LoadedImage();
-    for (int32_t n = 1, count = image.SectionCount(); n <= count; ++n)
-        if (image.Unreadable(n)) names.push_back(image.SectionName(n));
-    return names;
+TSectionImage& ProcessImage() {
+    LoadedImage();
+    return Image();
 }
 
-TPackageCheck CheckOwnImage() { return LoadedImage().Check(); }
-
-void CopyImageBytes(std::string_view part, void* buffer) { Image().ReadBytes(part, buffer); }
 
 int32_t SectionCount() { return LoadedImage().SectionCount(); }
 

@@ -1,12 +1,10 @@
 // The program's own executable file as a container of named payload sections.
 //
-// A package is the program image followed by sections laid out as
-//   start word, name, 0xB6, data, end word, name
+// A package is the program image followed by sections laid out as SectionMarkers.h says.
 // A plain package has no index or length anywhere: its sections are found by scanning for the
 // marker words. A package the builder wrote also carries a section index (SectionIndex.h),
 // which names the sections without a scan and holds their digests; data may then hold marker
-// words. The words must never occur in our own image, so this unit keeps them only in lower
-// case and upper-cases them at run time (see StartMarker/EndMarker). A package with the UTF-8
+// words. A package with the UTF-8
 // mark stores its names in a form of their own (package/SectionNameForm.h), which an image told
 // so turns into the real names and back.
 #pragma once
@@ -17,21 +15,15 @@
 #include <vector>
 
 #include "payload/PackageCheck.h"
+#include "payload/SectionMarkers.h"
 #include "platform/Os.h"
 #include "platform/TextEncoding.h"
 
-constexpr char kSectionNameTerminator = '\xB6';
-
-// The longest section name: four times the system's path limit, so that a package path too
-// long for the destination still reaches the run, which reports it, while no name is long
-// enough to make lookups costly. A start word whose terminator lies further on has no name, a
-// longer name is never looked up, and the builder refuses it; this keeps every lookup linear
-// in the file.
-constexpr size_t kMaxSectionNameLength = 1024;
-
-// The marker words as they appear in a package, built at run time from lower-case text.
-const std::string& StartMarker();
-const std::string& EndMarker();
+// The byte of the image that the builder brands: 0 in a package it made.
+constexpr size_t kBrandedByteOffset = 2;
+inline bool IsBranded(std::string_view image) {
+    return image.size() > kBrandedByteOffset && image[kBrandedByteOffset] == 0;
+}
 
 // A byte image read as a section container: bytes of its own or a file mapped read-only.
 // With a section index the sections are the index's; otherwise marker positions are indexed
@@ -115,17 +107,8 @@ std::string_view ImageBuffer();
 void LoadOwnImage();
 // Stands another image in for the program's own file (command-line tool and tests).
 void UseImage(std::string bytes);
-// The process's image read as a package with the UTF-8 mark (TSectionImage::UseUtf8Names).
-void UseUtf8SectionNames();
-// The process's image's names as the program takes them (TSectionImage::UseProgramNames).
-void UseProgramSectionNames(text::Encoding encoding);
-// The names of the process's image that cannot be represented (TSectionImage::Unreadable).
-std::vector<std::string> UnreadableSectionNames();
-// The process's image checked against its digests (see TSectionImage::Check).
-TPackageCheck CheckOwnImage();
-// Copies `part`, a view into the process's image, into `buffer`, from the file (see
-// TSectionImage::ReadBytes): the extraction run reads the package so, whatever happens to it.
-void CopyImageBytes(std::string_view part, void* buffer);
+// The process's image, loaded when empty.
+TSectionImage& ProcessImage();
 
 int32_t SectionCount();
 std::string SectionName(int32_t n);

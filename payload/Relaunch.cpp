@@ -40,6 +40,7 @@ void Relocate(TRelaunchHost& host, const std::string& exe) {
         host.SaveImageToFile(copy);
     }
     host.Start(copy, "");
+    if (host.Ended()) return;
     host.Terminate();
 }
 
@@ -75,9 +76,11 @@ void RunRelaunchProtocol(TRelaunchHost& host) {
     host.SetCurrentDir(FolderPart(exe));
     const uint32_t attributes = host.GetAttributes(exe);
     if (IsReadOnly(attributes)) {
-        if (host.HeaderByte(3) == 0) return;  // a branded package runs from anywhere as it is
+        // A branded package runs from anywhere as it is.
+        if (host.HeaderByte(static_cast<int32_t>(kBrandedByteOffset) + 1) == 0) return;
         host.SetAttributes(exe, attributes ^ os::kAttrReadOnly);
         if (IsReadOnly(host.GetAttributes(exe))) Relocate(host, exe);
+        if (host.Ended()) return;
     }
     if (host.FirstParameter() == kDeleteRelayParameter) DeleteRelayCopy(host, exe);
     if (UpperCaseAscii(FilePart(exe)) == "TEMP0A0.EXE") RewriteProgram(host);

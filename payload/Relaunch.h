@@ -12,6 +12,7 @@
 // through with a file system and processes that exist only in memory.
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string>
 
 // Longest a relaunch wait goes on before it gives up with a warning.
@@ -42,6 +43,9 @@ public:
 
     // Opens the file through the shell, shown normally; the outcome is not looked at.
     virtual void Start(const std::string& file, const std::string& parameters) = 0;
+    // True once a started copy has run to its end in this process's stead: the protocol stops
+    // there, and so does the process.
+    virtual bool Ended() { return false; }
     // Asks the program to end once its message loop runs; start-up goes on until then.
     virtual void Terminate() = 0;
     virtual uint32_t TickCount() = 0;
@@ -72,8 +76,26 @@ private:
     int count_ = 0;
 };
 
+// What the relaunch protocol needs of the switches the process was started with and of its
+// log; the protocol reads neither itself.
+class TRelaunchSwitches {
+public:
+    virtual ~TRelaunchSwitches() = default;
+    // The first word after the program's name on its command line; empty when there is none.
+    virtual std::string FirstParameter() const = 0;
+    // The switches again, for a copy of the program that runs the same way; "" when none.
+    virtual std::string PassedOn() const = 0;
+    virtual bool Any() const = 0;     // whether any switch was given
+    virtual bool Silent() const = 0;  // no box: the log keeps the text
+    virtual void Log(const std::string& text) = 0;
+    // The process ends before any run with `exitCode`: the log, opened if need be, says so.
+    virtual void EndLog(int exitCode) = 0;
+};
+
 // The unit's start-up: the relaunch protocol with the program's own host, once per process.
-// A file error from it is shown in the standard error box and ends the program.
-void InitializeExeMod();
+// The exit code when the process ends here: the code of the relocated copy it waited for,
+// or, after a file error shown in the standard error box (or logged), FilesNotWritten;
+// nothing when the program goes on.
+std::optional<int> InitializeExeMod(TRelaunchSwitches& switches);
 // Releases the image buffer, once per process.
 void FinalizeExeMod();

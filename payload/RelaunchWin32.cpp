@@ -5,7 +5,6 @@
 
 #include <cstdlib>
 
-#include "extraction/UnattendedHost.h"
 #include "payload/ExeMod.h"
 #include "payload/Relaunch.h"
 #include "platform/Os.h"
@@ -16,10 +15,19 @@ using ui::Application;
 
 namespace {
 
+// What the process ends with when the protocol gave no exit code of its own: a script that
+// started the package learns from it that nothing was written (not the code of a cancelled run).
+constexpr int kFilesNotWritten = 3;
+
 class TProgramHost final : public TRelaunchHost {
 public:
+    explicit TProgramHost(TRelaunchSwitches& switches) : switches_(switches) {}
+
+    // The exit code of the relocated copy waited for; nothing while there is none.
+    const std::optional<int>& EndCode() const { return endCode_; }
+
     std::string ExeName() override { return Application.ExeName(); }
-    std::string FirstParameter() override { return CommandLineParameter(text::Narrow(GetCommandLineW()), 1); }
+    std::string FirstParameter() override { return switches_.FirstParameter(); }
     uint8_t HeaderByte(int32_t n) override { return ::HeaderByte(n); }
     char WindowsDriveLetter() override {
         std::string folder = os::WindowsDirectory();
@@ -45,38 +53,46 @@ public:
     // tell the result. The relay is not waited for: its target deletes it, and cannot
     // while it runs.
     void Start(const std::string& file, const std::string& parameters) override {
-        const TUnattended& unattended = Unattended();
-        const std::string switches = SwitchesFor(unattended.Switches);
+        const std::string switches = switches_.PassedOn();
         std::string all = parameters;
         if (!switches.empty()) all += (all.empty() ? "" : " ") + switches;
-        if (parameters.empty() && unattended.Any()) RunAndEndWith(file, all);
+        if (parameters.empty() && switches_.Any()) {
+            endCode_ = RunAndWait(file, all);
+            if (endCode_) return;
+        }
         const std::wstring wideAll = text::Widen(all);
         ShellExecuteW(nullptr, L"open", text::Widen(file).c_str(), all.empty() ? nullptr : wideAll.c_str(), nullptr,
                       SW_SHOW);
     }
-    // Returns only when the copy cannot be started; the program then goes on as without switches.
-    static void RunAndEndWith(const std::string& file, const std::string& parameters) {
+    // The copy's exit code; nothing when it cannot be started, and the program then goes on as
+    // without switches.
+    static std::optional<int> RunAndWait(const std::string& file, const std::string& parameters) {
         std::wstring commandLine = text::Widen("\"" + file + "\" " + parameters);
         STARTUPINFOW startup{};
         startup.cb = sizeof startup;
         PROCESS_INFORMATION process{};
         if (!CreateProcessW(text::Widen(file).c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
                             &process))
-            return;
+            return std::nullopt;
         CloseHandle(process.hThread);
         WaitForSingleObject(process.hProcess, INFINITE);
-        DWORD code = static_cast<DWORD>(TExitCode::FilesNotWritten);
+        DWORD code = static_cast<DWORD>(kFilesNotWritten);
         GetExitCodeProcess(process.hProcess, &code);
         CloseHandle(process.hProcess);
-        std::exit(static_cast<int>(code));
+        return static_cast<int>(code);
     }
+    bool Ended() override { return endCode_.has_value(); }
     void Terminate() override { Application.Terminate(); }
     uint32_t TickCount() override { return os::TickCount(); }
     void ProcessMessages() override { Application.ProcessMessages(); }
     void Warn(const std::string& text) override {
-        Unattended().LogMessage(text);
-        if (!Unattended().Silent()) Application.MessageBox(text, "Warning", MB_OK | MB_ICONWARNING);
+        switches_.Log(text);
+        if (!switches_.Silent()) Application.MessageBox(text, "Warning", MB_OK | MB_ICONWARNING);
     }
+
+private:
+    TRelaunchSwitches& switches_;
+    std::optional<int> endCode_;
 };
 
 TUnitCounter& UnitCounter() {
@@ -86,32 +102,25 @@ TUnitCounter& UnitCounter() {
 
 }  // namespace
 
-void InitializeExeMod() {
-    if (!UnitCounter().EnterInitialization()) return;
+std::optional<int> InitializeExeMod(TRelaunchSwitches& switches) {
+    if (!UnitCounter().EnterInitialization()) return std::nullopt;
     // The buffer must exist before the finalization is registered, so that it is still
     // there when the finalization runs at exit.
     ImageBuffer();
     std::atexit(FinalizeExeMod);
     try {
-        TProgramHost host;
+        TProgramHost host(switches);
         RunRelaunchProtocol(host);
+        return host.EndCode();
     } catch (const std::exception& error) {
         // Nothing of the program runs yet that could handle it: report and end. Nothing was
-        // written, and a script that started the package learns so from the log and the code
-        // (not the code of a cancelled run).
-        TUnattended& unattended = Unattended();
-        if (unattended.Silent())
-            unattended.LogMessage(error.what());
+        // written, and a script that started the package learns so from the log and the code.
+        if (switches.Silent())
+            switches.Log(error.what());
         else
             Application.ShowException(error);
-        if (unattended.Any()) {
-            try {
-                unattended.OpenLog();
-                unattended.FinishLog(TExitCode::FilesNotWritten);
-            } catch (const std::exception&) {  // nothing left to report it to
-            }
-        }
-        std::exit(static_cast<int>(TExitCode::FilesNotWritten));
+        if (switches.Any()) switches.EndLog(kFilesNotWritten);
+        return kFilesNotWritten;
     }
 }
 

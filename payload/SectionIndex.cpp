@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "payload/Crc32c.h"
-#include "payload/ExeMod.h"
+#include "payload/SectionMarkers.h"
 
 namespace section_index {
 

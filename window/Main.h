@@ -1,28 +1,34 @@
-// The package's main window: loads the control sections at creation and shows the
-// package's title, document, links, banner and buttons.
+// The package's main window: takes on the loaded package at creation and shows the package's
+// title, document, links, banner and buttons.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
-#include "window/ExitCode.h"
+#include "extraction/ExitCode.h"
 #include "forms/MainForm.h"
 #include "extraction/Archive.h"
+#include "extraction/UnattendedHost.h"
+#include "payload/ExeMod.h"
 #include "platform/StringList.h"
 #include "platform/shell/FastShellLink.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Form.h"
 #include "package/InstallSettings.h"
-#include "package/KeyRing.h"
+#include "package/PackageLoading.h"
 #include "package/PackageSettings.h"
+#include "window/RunWindow.h"
 #include "window/TempFiles.h"
 
 class THtmlView;
 class TProceedForm;
 
-class TMainForm : public ui::TForm, public TMainFormEvents, private TPackageSettingsTarget {
+class TMainForm : public ui::TForm, public TMainFormEvents, private TPackageSettingsTarget, private TRunWindow {
 public:
-    TMainForm();
+    // `package`, read from `image` before the window exists, and `unattended`, the switches and
+    // the log of the start, outlive the window.
+    TMainForm(const package::TLoadedPackage& package, TSectionImage& image, TUnattended& unattended);
     ~TMainForm() override;
 
     // Components of the stored form.
@@ -58,17 +64,10 @@ public:
     std::unique_ptr<TStringList> SectionNames;
     std::unique_ptr<TStringList> ProtectedFiles;
     std::unique_ptr<TStringList> FilePasswords;
-    // An encrypted package's keys (CIPHER.PAK), which the run unlocks; null: not encrypted.
-    std::unique_ptr<package::TKeyRing> Keys;
     std::string IconFile;
     std::string DocumentFile;
     int32_t UseIcon = 0;
     TProceedForm* ProceedForm = nullptr;  // the progress dialog while a run goes on
-    // The installer's extension, when the package carries it (INSTALL.PAK, LICENCE.PAK).
-    TInstallSettings Install;
-    bool HasLicence = false;
-    std::string Licence;  // an RTF document, or a text in the package's encoding
-    bool LicenceRtf = false;
     TExitCode ExitCode = TExitCode::Success;  // what the process ends with
     bool ExtractionRefused = false;  // the package cannot be read whole: nothing is extracted
 
@@ -83,11 +82,7 @@ public:
     void btnCloseClick();
     void btnHelpClick() {}
     void btnExtractClick();  // the extraction run
-    // A silent start (/S): the package loads as at the window's creation, but no window is
-    // made; only the settings that shape the run are kept.
-    void LoadWithoutWindow();
-    // The extraction run of a silent start, after LoadWithoutWindow; the exit code.
-    TExitCode ExtractSilently();
+    const package::TLoadedPackage& Package() const { return package_; }
     void Label1Click();
     void Label1MouseEnter();
     void Label1MouseLeave();
@@ -101,13 +96,12 @@ public:
 
 private:
     void Loaded() override;  // the stored form's components into their fields
-    // The image, its check, the encoding mark and the control sections, the settings going
-    // to `settings` (the window itself, or a run without one).
-    void LoadPackage(TPackageSettingsTarget& settings);
-    // DOCUMENT.PAK, ICON.PAK, PASSWORD.PAK and INFO.PAK in this order, then the installer's
-    // INSTALL.PAK and LICENCE.PAK; `section` names the one at work, so that a failure can say which.
-    void LoadControlSections(std::string& section, TPackageSettingsTarget& settings);
-    std::string ExpandToTempFile(const std::string& archiveBytes, const std::string& suffix);
+    // What loading read becomes the window's state and looks; false when a file it needs
+    // cannot be made, which is reported as the section's damage.
+    bool TakePackage();
+    // The web view and the rich-text view read only files: a member goes to a file of our own,
+    // never to the name stored in the archive.
+    std::string WriteTempFile(const std::string& bytes, const std::string& suffix);
 
     // Package settings, applied line by line.
     void SetTitle(const std::string& text) override;
@@ -129,8 +123,31 @@ private:
     void SetUseIcon(int32_t value) override { UseIcon = value; }
     void RecordDone() override { FormResize(); }
 
+    // The window as its run's view.
+    ui::TForm& Owner() override;
+    void ShowRun(TProceedForm* progress) override;
+    void RunOver() override;
+    bool StopAsked() const override { return StopRequested != 0; }
+    void AskStop() override { StopRequested = 1; }
+    TFastShellLink& ShellLink() override { return FastShellLink; }
+    std::string FinishCaption() const override;
+
     void NavigateIgnoringErrors(const std::string& address);
     int32_t displayMode_ = -1;  // none applied yet
     TTempFiles tempFiles_;      // the document and icon files
-    TCodecState codecState_;    // for the control members
+    const package::TLoadedPackage& package_;
+    TSectionImage& image_;
+    TUnattended& unattended_;
 };
+
+// Tells the user that the image is not a branded package (a box, or the log of a silent start)
+// and asks the program to end once its message loop runs.
+void ReportUnbranded(TUnattended& unattended);
+
+// What the process ends with when loading found the package unfit, after telling the user (a
+// box, or the log of a silent start) in the order loading met it; Success when it is fit.
+// `apply` runs where the window takes on what was read, after the image's reports and before
+// a damaged section's; it answers false when that failed and was reported. `refused`: nothing
+// may be extracted.
+TExitCode ReportLoading(const package::TLoadedPackage& package, TUnattended& unattended,
+                        const std::function<bool()>& apply, bool& refused);

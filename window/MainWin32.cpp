@@ -20,7 +20,8 @@ void ShellOpen(HWND owner, const std::string& target) {
 
 }  // namespace
 
-TMainForm::TMainForm() : TForm(MainFormDescription) {
+TMainForm::TMainForm(const package::TLoadedPackage& package, TSectionImage& image, TUnattended& unattended)
+    : TForm(MainFormDescription), package_(package), image_(image), unattended_(unattended) {
     // The banner is stored as a JPEG.
     ui::SetPictureDecoder(DecodeJpegBitmap);
 }

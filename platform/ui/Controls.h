@@ -125,7 +125,6 @@ public:
     void SetMin(int value);
     void SetMax(int value);
     void SetPosition(int value);
-    void StepBy(int delta) { SetPosition(Position() + delta); }
 protected:
     void CreateHandle(HWND parentWindow, int id) override;
 };

@@ -13,7 +13,8 @@
 #include "payload/ExeMod.h"
 #include "tests/unit/MinimalProgram.h"
 #include "tests/unit/TestFolder.h"
-#include "window/PackageEncoding.h"
+#include "package/PackageLoading.h"
+#include "payload/ImageSectionSource.h"
 
 namespace {
 
@@ -90,8 +91,10 @@ TEST(SectionNameForm, MarkedPackageFromADescriptionListsVerifiesAndReadsRealName
 
     // The running program: once the mark is read, every name it meets is the real one.
     UseImage(bytes);
-    std::vector<std::string> names;
-    EXPECT_EQ(OwnTextEncodingMark(names), package::TTextEncodingMark::Utf8);
+    TImageSectionSource source(ProcessImage());
+    const package::TLoadedPackage loaded = package::LoadPackage(source);
+    EXPECT_EQ(loaded.Encoding, text::Encoding::Utf8);
+    const std::vector<std::string>& names = loaded.Sections;
     EXPECT_EQ(names, Names(image));
     for (int32_t n = 1; n <= SectionCount(); ++n) EXPECT_EQ(SectionName(n), names[static_cast<size_t>(n) - 1]);
     EXPECT_EQ(SectionData(kJian), image.SectionData(kJian));

@@ -1,5 +1,6 @@
-// The extraction run's host in the running program: the dialogs, the progress dialog, message
-// boxes, the shortcut component and the shell. The run itself (ExtractionRun) decides.
+// The extraction run's host in the main window: the dialogs, the progress dialog, message
+// boxes, the shortcut component and the shell. The run itself (ExtractionRun) decides; the
+// window is seen through its run view (RunWindow.h).
 #include <windows.h>
 #include <shellapi.h>
 
@@ -22,7 +23,9 @@
 #include "platform/Os.h"
 #include "platform/TextEncoding.h"
 #include "platform/ui/Application.h"
+#include "platform/shell/FastShellLink.h"
 #include "window/Main.h"
+#include "window/RunWindow.h"
 #include "window/TempFiles.h"
 
 using ui::Application;
@@ -31,16 +34,16 @@ namespace {
 
 class TWindowHost final : public TExtractionHost {
 public:
-    explicit TWindowHost(TMainForm& form) : form_(form) {}
+    TWindowHost(TRunWindow& window, const TSectionImage& image) : window_(window), form_(window.Owner()), image_(image) {}
     ~TWindowHost() override { CloseProgress(); }
     TWindowHost(const TWindowHost&) = delete;
     TWindowHost& operator=(const TWindowHost&) = delete;
 
     std::string_view SectionData(const std::string& name) override {
         // The one place the run takes a section's bytes from: a view into the mapped image.
-        return ::SectionData(name);
+        return image_.SectionData(name);
     }
-    void CopySectionBytes(std::string_view part, void* buffer) override { CopyImageBytes(part, buffer); }
+    void CopySectionBytes(std::string_view part, void* buffer) override { image_.ReadBytes(part, buffer); }
 
     bool AskPackagePassword(const TPasswordMatch& match) override {
         TGeneralPassForm dialog(&form_);
@@ -96,11 +99,10 @@ public:
     }
 
     void BeginProgress(int sections) override {
-        form_.Extracting = 1;
         form_.SetEnabled(false);
         proceed_ = std::make_unique<TProceedForm>(&form_);
-        proceed_->OnStop = [this] { form_.StopRequested = 1; };
-        form_.ProceedForm = proceed_.get();
+        proceed_->OnStop = [this] { window_.AskStop(); };
+        window_.ShowRun(proceed_.get());
         proceed_->Show();
         proceed_->BringToFront();
         proceed_->Overall().SetMax(sections);
@@ -122,9 +124,7 @@ public:
     void EndProgress() override {
         CloseProgress();
         form_.SetEnabled(true);
-        form_.btnExtract->SetEnabled(false);
-        form_.btnHelp->SetEnabled(false);
-        form_.Extracting = 0;
+        window_.RunOver();
     }
     // A package of many small files, or of many sections that are refused at once, would spend
     // its run painting the progress dialog for each: it repaints, and the waiting messages (a
@@ -137,7 +137,7 @@ public:
         ShowProgressState();
         Application.ProcessMessages();
     }
-    bool StopRequested() override { return form_.StopRequested != 0; }
+    bool StopRequested() override { return window_.StopAsked(); }
     uint32_t TickCount() override { return os::TickCount(); }
 
     void Message(const std::string& text, TMessageIcon icon) override {
@@ -152,7 +152,7 @@ public:
     }
 
     void MakeShortcut(const TShortcutRecord& record, const std::string& destFolder) override {
-        CreateShortcut(record.Target, record.Location, record.Group, record.LinkName, destFolder, form_.FastShellLink);
+        CreateShortcut(record.Target, record.Location, record.Group, record.LinkName, destFolder, window_.ShellLink());
     }
     void Open(const std::string& path) override {
         ShellExecuteW(form_.Handle(), L"open", text::Widen(path).c_str(), L"", L"", SW_SHOWNORMAL);
@@ -168,14 +168,13 @@ public:
         return end;
     }
     void Finish(const std::string& text) override {
-        Application.MessageBox(text, form_.titlePanel ? form_.titlePanel->Caption() : Application.Title(),
-                               MB_OK | MB_ICONINFORMATION);
+        Application.MessageBox(text, window_.FinishCaption(), MB_OK | MB_ICONINFORMATION);
     }
     void Close() override { form_.Close(); }
 
 private:
     void CloseProgress() {
-        form_.ProceedForm = nullptr;
+        window_.ShowRun(nullptr);
         proceed_.reset();
     }
 
@@ -187,7 +186,9 @@ private:
         shownOverall_ = overall_;
     }
 
-    TMainForm& form_;
+    TRunWindow& window_;
+    ui::TForm& form_;
+    const TSectionImage& image_;
     std::unique_ptr<TProceedForm> proceed_;
     std::string file_;
     bool fileShown_ = true;
@@ -196,42 +197,33 @@ private:
     uint32_t lastRepaint_ = 0;
 };
 
-TRunPackage PackageOf(const TMainForm& form) {
-    TRunPackage package;
-    for (int32_t n = 1, count = SectionCount(); n <= count; ++n) package.Sections.push_back(SectionName(n));
-    for (int i = 0; i < form.SectionNames->Count(); ++i) package.Walked.push_back((*form.SectionNames)[i]);
-    package.UnreadableNames = UnreadableSectionNames();
-    package.ProtectedFiles.Assign(*form.ProtectedFiles);
-    package.FilePasswords.Assign(*form.FilePasswords);
-    package.PackagePassword = form.PackagePassword;
-    package.Keys = form.Keys.get();
-    package.ExtractToTemp = form.ExtractToTemp != 0;
-    package.TempFolder = TempFolder();
-    package.OpenAfterPath = form.OpenAfterPath;
-    package.RunAfter = form.RunAfter != 0;
-    package.RunAfterCommand = form.RunAfterCommand;
-    package.Install = form.Install;
-    package.HasLicence = form.HasLicence;
-    package.Licence = form.Licence;
-    package.LicenceRtf = form.LicenceRtf;
-    return package;
-}
-
 }  // namespace
 
 void TMainForm::btnExtractClick() {
     if (ExtractionRefused) return;
-    const TRunPackage package = PackageOf(*this);
-    TWindowHost host(*this);
-    ExitCode = Unattended().Any() ? RunUnattended(host, package, Unattended()) : RunExtraction(host, package);
+    const TRunPackage package = RunPackageOf(package_, TempFolder());
+    TWindowHost host(*this, image_);  // the window as its run's view
+    ExitCode = unattended_.Any() ? RunUnattended(host, package, unattended_) : RunExtraction(host, package);
 }
-
-TExitCode ExtractSilently(TMainForm& form, const TRunPackage& package);
-
-TExitCode TMainForm::ExtractSilently() { return ::ExtractSilently(*this, PackageOf(*this)); }
 
 // Also called by the expansions at start-up, before any run has a progress dialog.
 void TMainForm::FileArchiveShowProgress(int32_t percentageDone) {
     if (ProceedForm) ProceedForm->Current().SetPosition(percentageDone);
     Application.ProcessMessages();
 }
+
+// ---- the window as the run's view
+
+ui::TForm& TMainForm::Owner() { return *this; }
+
+void TMainForm::ShowRun(TProceedForm* progress) {
+    Extracting = progress ? 1 : 0;
+    ProceedForm = progress;
+}
+
+void TMainForm::RunOver() {
+    btnExtract->SetEnabled(false);
+    btnHelp->SetEnabled(false);
+}
+
+std::string TMainForm::FinishCaption() const { return titlePanel ? titlePanel->Caption() : Application.Title(); }

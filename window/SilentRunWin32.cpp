@@ -4,27 +4,26 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include "window/SilentRun.h"
+
 #include "extraction/ExtractionRun.h"
 #include "extraction/KnownFolders.h"
 #include "extraction/Shortcuts.h"
 #include "extraction/StartCommand.h"
-#include "extraction/UnattendedHost.h"
-#include "payload/ExeMod.h"
 #include "platform/Os.h"
 #include "platform/TextEncoding.h"
-#include "platform/ui/Application.h"
-#include "window/Main.h"
+#include "platform/shell/FastShellLink.h"
+#include "window/TempFiles.h"
 
 namespace {
 
 class TSilentHost final : public TExtractionHost {
 public:
-    explicit TSilentHost(TMainForm& form) : form_(form) {}
 
-    std::string_view SectionData(const std::string& name) override {
-        return ::SectionData(name);
-    }
-    void CopySectionBytes(std::string_view part, void* buffer) override { CopyImageBytes(part, buffer); }
+    explicit TSilentHost(const TSectionImage& image) : image_(image) {}
+
+    std::string_view SectionData(const std::string& name) override { return image_.SectionData(name); }
+    void CopySectionBytes(std::string_view part, void* buffer) override { image_.ReadBytes(part, buffer); }
 
     // Only reached for what the switches leave open, which in a silent run is nothing:
     // a question nobody can answer is answered no.
@@ -47,7 +46,7 @@ public:
     void Message(const std::string&, TMessageIcon) override {}
 
     void MakeShortcut(const TShortcutRecord& record, const std::string& destFolder) override {
-        CreateShortcut(record.Target, record.Location, record.Group, record.LinkName, destFolder, form_.FastShellLink);
+        CreateShortcut(record.Target, record.Location, record.Group, record.LinkName, destFolder, shellLink_);
     }
     // What the package opens or runs is the package's own window, meant to be seen.
     void Open(const std::string& path) override {
@@ -62,14 +61,13 @@ public:
     void Close() override {}
 
 private:
-    TMainForm& form_;
+    const TSectionImage& image_;
+    TFastShellLink shellLink_;
 };
 
 }  // namespace
 
-TExitCode ExtractSilently(TMainForm& form, const TRunPackage& package) {
-    // Package loading has already refused the package (and logged why).
-    if (form.ExtractionRefused || form.ExitCode != TExitCode::Success) return form.ExitCode;
-    TSilentHost host(form);
-    return RunUnattended(host, package, Unattended());
+TExitCode ExtractSilently(const package::TLoadedPackage& loaded, const TSectionImage& image, TUnattended& unattended) {
+    TSilentHost host(image);
+    return RunUnattended(host, RunPackageOf(loaded, TempFolder()), unattended);
 }
