@@ -140,6 +140,9 @@ TExpandResult TArchiveReader::Expand(const TArchiveMember& member, TStream& dest
 
     const TMethodRow* row = FindMethod(member.Method);
     const TMethodKind kind = row ? row->kind : TMethodKind::Caller;
+    // A codec never reaches a negative size: its stored bytes would be taken for an empty file.
+    if (member.ExpandedSize < 0 && (member.Sealed || (row && kind == TMethodKind::Codec)))
+        throw EDamagedMember("A member that declares a negative size");
     // An encrypted member is the builder's: a copy of its declared size, or a codec's data.
     if (member.Sealed && !(row && (kind == TMethodKind::Codec ||
                                    (kind == TMethodKind::Copy && inputSize == member.ExpandedSize))))

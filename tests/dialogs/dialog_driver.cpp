@@ -472,6 +472,7 @@ TS_SCENARIO(FitsTheScreen) {
     } dialogs[] = {
         {"generalpass", "Password Protection"}, {"password", "Password Protection"}, {"choose", "Warning"},
         {"destination", "Choose Destination Folder"}, {"proceed", "Operation In Progress"},
+        {"licence", "Licence Agreement"},
     };
     HDC screen = GetDC(nullptr);
     const std::string dpi = std::to_string(GetDeviceCaps(screen, LOGPIXELSX));

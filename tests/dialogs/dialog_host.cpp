@@ -7,7 +7,7 @@
 //   dialog_host proceed                     -> "visible=0|1" when the main window is closed
 //   dialog_host proceed-fresh               -> the progress dialog as a run first shows it, until closed
 //   dialog_host fit KIND                    -> "fit ok", or one line a problem, then shows the
-//     dialog (generalpass, password, choose, destination, proceed) as a run fills it until it is
+//     dialog (generalpass, password, choose, destination, proceed, licence) as a run fills it until it is
 //     closed: checked in this process, where each label's own font measures its text
 // The exit code is the modal result (or the choice, plus 10).
 #include <cstdio>
@@ -19,6 +19,7 @@
 #include "extraction/Choose.h"
 #include "extraction/Destination.h"
 #include "extraction/GeneralPass.h"
+#include "extraction/Licence.h"
 #include "extraction/Password.h"
 #include "extraction/Proceed.h"
 #include "forms/DestinationForm.h"
@@ -97,6 +98,11 @@ int Fit(ui::TForm& main, const std::string& kind) {
         destination->Contents().SetCell(destination->Contents().AddRow("Setup.exe"), 1, "<root>\\bin");
         form = std::move(destination);
         description = &DestinationFormDescription;
+    } else if (kind == "licence") {
+        auto licence = std::make_unique<TLicenceForm>(&main);
+        licence->ShowLicence("Example Company licence agreement\r\n\r\nYou may install and use this software.", false);
+        form = std::move(licence);
+        description = &LicenceFormDescription;
     } else if (kind == "proceed") {
         auto proceed = std::make_unique<TProceedForm>(&main);
         proceed->lblNow().SetCaption("Installation guide for administrators.pdf");

@@ -102,6 +102,13 @@ std::vector<FailureCase> FailureCases() {
          Archive([](ArchiveWriter&, EncodedMember& m) { m.header.expandedSize = 900000; }, MemberMethod::Lzh,
                  std::string(64, 'x')),
          0, "EDamagedMember"},
+        {"LZH declaring a negative size, checksum of nothing",
+         Archive([](ArchiveWriter& w, EncodedMember& m) {
+             w.SetTotalSize(0x7FFFFFFF);
+             m.header.expandedSize = -44;
+             m.header.checksum = 0;
+         }, MemberMethod::Lzh, kLongText),
+         0, "EDamagedMember"},
         {"RLE expanding past its declared size",
          Archive([](ArchiveWriter&, EncodedMember& m) { m.header.expandedSize -= 1; }, MemberMethod::Rle,
                  std::string(50000, 'r')),
