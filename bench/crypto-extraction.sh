@@ -4,10 +4,11 @@
 # package password, the contenders alternating, best of RUNS each; and the key derivation
 # alone, as the difference between a one-byte package encrypted and plain.
 # Usage: bench/crypto-extraction.sh [SIZE_MB] [RUNS]   (defaults 1024 and 3)
+# TS_TOOL=PATH builds the packages with another build of the trovesmith tool (another chunk size).
 set -euo pipefail
 size_mb="${1:-1024}" runs="${2:-3}"
 root="$(cd "$(dirname "$0")/.." && pwd)"
-tool="$root/build/native/builder/cli/trovesmith" runtime="$root/build/win/app/trovesmith-sfx.exe"
+tool="${TS_TOOL:-$root/build/native/builder/cli/trovesmith}" runtime="$root/build/win/app/trovesmith-sfx.exe"
 [ -x "$tool" ] && [ -f "$runtime" ] || { echo "build first (scripts/build)"; exit 1; }
 work="$(mktemp -d /tmp/ts-crypto-bench.XXXXXX)"
 trap 'rm -rf "$work"' EXIT

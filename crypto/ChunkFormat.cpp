@@ -7,27 +7,32 @@ namespace {
 // key, reads as a chunk.
 constexpr std::string_view kChunkLabel = "TSXCHUNK";
 
-void PutU32(std::string& out, uint32_t value) {
-    for (int i = 0; i < 4; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
+// The associated data: the label, the chunk's place (its index, 4 bytes, and last flag, 1), the
+// member's method (1) and expanded size (4), then the section's name, whose length is what
+// remains. Written in place rather than appended: the runtime makes one a member.
+constexpr size_t kPlaceAt = kChunkLabel.size();
+constexpr size_t kMethodAt = kPlaceAt + 5;
+constexpr size_t kSizeAt = kMethodAt + 1;
+constexpr size_t kNameAt = kSizeAt + 4;
+
+void PutU32At(std::string& out, size_t at, uint32_t value) {
+    for (size_t i = 0; i < 4; ++i) out[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
 }
 
 }  // namespace
 
-// Where the chunk's place lies in its associated data: its index (4 bytes) and last flag (1).
-constexpr size_t kPlaceAt = kChunkLabel.size();
-
 std::string ChunkAad(const TChunkBinding& binding, uint32_t index, bool last) {
-    std::string aad(kChunkLabel);
-    aad.append(5, '\0');  // the place
-    aad += static_cast<char>(binding.method);
-    PutU32(aad, static_cast<uint32_t>(binding.expandedSize));
-    aad += binding.section;  // last: its length is what remains
+    std::string aad(kNameAt + binding.section.size(), '\0');
+    kChunkLabel.copy(aad.data(), kChunkLabel.size());
+    aad[kMethodAt] = static_cast<char>(binding.method);
+    PutU32At(aad, kSizeAt, static_cast<uint32_t>(binding.expandedSize));
+    binding.section.copy(aad.data() + kNameAt, binding.section.size());
     SetChunkPlace(aad, index, last);
     return aad;
 }
 
 void SetChunkPlace(std::string& aad, uint32_t index, bool last) {
-    for (size_t i = 0; i < 4; ++i) aad[kPlaceAt + i] = static_cast<char>((index >> (8 * i)) & 0xFF);
+    PutU32At(aad, kPlaceAt, index);
     aad[kPlaceAt + 4] = static_cast<char>(last ? 1 : 0);
 }
 

@@ -31,7 +31,7 @@ inline constexpr uint32_t kLargestChunkSize = 4 * 1024 * 1024;
 
 // What every chunk of one member is bound to besides its own place.
 struct TChunkBinding {
-    std::string section;  // the section's name, as the package names it (not as stored)
+    std::string_view section;  // the section's name, as the package names it (not as stored)
     uint8_t method = 0;
     int32_t expandedSize = 0;
 };

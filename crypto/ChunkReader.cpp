@@ -6,11 +6,14 @@
 namespace chunks {
 namespace {
 
-const char kBadChunkText[] = "Encrypted data do not authenticate -- the file is damaged or was changed";
+// One place that throws, for the program's size: every failure of a member's chunks is the same damage.
+[[noreturn]] void Damaged() {
+    throw EDamagedMember("Encrypted data do not authenticate -- the file is damaged or was changed");
+}
 
 TChunkLayout LayoutOf(int64_t storedSize, uint32_t chunkSize) {
     const std::optional<TChunkLayout> layout = TChunkLayout::Of(storedSize, chunkSize);
-    if (!layout) throw EDamagedMember(kBadChunkText);
+    if (!layout) Damaged();
     return *layout;
 }
 
@@ -33,13 +36,13 @@ TDecryptingStream::~TDecryptingStream() { crypto::Wipe(plain_.get(), layout_.Chu
 void TDecryptingStream::OpenNextChunk() {
     const size_t stored = layout_.StoredLength(next_);
     const size_t size = stored - kOverhead;
-    if (source_.Read(sealed_.get(), stored) != stored) throw EDamagedMember(kBadChunkText);
+    if (source_.Read(sealed_.get(), stored) != stored) Damaged();
     const uint8_t* nonce = sealed_.get();
     const uint8_t* tag = sealed_.get() + crypto::kNonceSize + size;
     SetChunkPlace(aad_, next_, next_ + 1 == layout_.Count());
     if (!opener_.Open(nonce, aad_, sealed_.get() + crypto::kNonceSize, size, tag, plain_.get())) {
         crypto::Wipe(plain_.get(), size);
-        throw EDamagedMember(kBadChunkText);
+        Damaged();
     }
     ++next_;
     plainSize_ = size;

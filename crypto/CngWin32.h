@@ -16,8 +16,11 @@ inline constexpr const char* kFailed = "The system's cryptography failed";
 
 inline bool Succeeded(NTSTATUS status) { return status >= 0; }
 
+// Raises ECryptoError(what); out of line, so that no call's check carries the throw.
+[[noreturn]] void Fail(const char* what);
+
 inline void Check(NTSTATUS status, const char* what) {
-    if (!Succeeded(status)) throw ECryptoError(what);
+    if (!Succeeded(status)) Fail(what);
 }
 
 class TAlgorithm {

@@ -8,10 +8,12 @@ namespace crypto {
 
 using namespace cng;
 
+void cng::Fail(const char* what) { throw ECryptoError(what); }
+
 void DerivePbkdf2Sha256(std::string_view password, std::string_view salt, uint64_t iterations, uint8_t* out,
                         size_t size) {
     if (iterations == 0 || password.size() > ULONG_MAX || salt.size() > ULONG_MAX || size > ULONG_MAX)
-        throw ECryptoError(kFailed);
+        Fail(kFailed);
     TAlgorithm hmac(BCRYPT_SHA256_ALGORITHM, BCRYPT_ALG_HANDLE_HMAC_FLAG);
     Check(BCryptDeriveKeyPBKDF2(hmac.Handle(), reinterpret_cast<PUCHAR>(const_cast<char*>(password.data())),
                                 static_cast<ULONG>(password.size()),
@@ -26,7 +28,7 @@ TAesGcm::~TAesGcm() { delete &KeyOf(key_); }
 
 bool TAesGcm::Open(const uint8_t* nonce, std::string_view aad, const uint8_t* sealed, size_t size, const uint8_t* tag,
                    uint8_t* out) const {
-    if (size > ULONG_MAX) throw ECryptoError(kFailed);
+    if (size > ULONG_MAX) Fail(kFailed);
     BCRYPT_AUTHENTICATED_CIPHER_MODE_INFO info = MessageInfo(nonce, aad, tag);
     ULONG written = 0;
     UCHAR in0 = 0, out0 = 0;

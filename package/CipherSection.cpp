@@ -1,7 +1,5 @@
 #include "package/CipherSection.h"
 
-#include <algorithm>
-
 #include "crypto/ChunkFormat.h"
 
 namespace package {
@@ -9,37 +7,39 @@ namespace {
 
 const char kDamaged[] = "The package's CIPHER.PAK section cannot be read";
 
+// Reads the section front to back. A read past the end gives nothing and marks the data bad, as
+// a failed requirement does; the decoder refuses bad data once, at its end, so that no read or
+// check carries a throw of its own.
 class TReader {
 public:
     explicit TReader(std::string_view data) : data_(data) {}
 
     std::string_view Bytes(size_t count) {
-        if (count > data_.size() - at_) throw ECipherSectionError(kDamaged);
+        if (count > data_.size() - at_) {
+            bad_ = true;
+            at_ = data_.size();
+            return {};
+        }
         std::string_view bytes = data_.substr(at_, count);
         at_ += count;
         return bytes;
     }
-    uint8_t U8() { return static_cast<uint8_t>(Bytes(1)[0]); }
-    uint16_t U16() {
-        std::string_view b = Bytes(2);
-        return static_cast<uint16_t>(static_cast<uint8_t>(b[0]) | static_cast<uint8_t>(b[1]) << 8);
-    }
-    uint32_t U32() {
-        std::string_view b = Bytes(4);
+    // A little-endian number of `size` bytes (1 to 4); 0 past the end.
+    uint32_t Number(size_t size) {
+        std::string_view b = Bytes(size);
         uint32_t value = 0;
-        for (int i = 3; i >= 0; --i) value = value << 8 | static_cast<uint8_t>(b[i]);
+        for (size_t i = b.size(); i-- > 0;) value = value << 8 | static_cast<uint8_t>(b[i]);
         return value;
     }
-    bool AtEnd() const { return at_ == data_.size(); }
+    void Require(bool condition) { bad_ |= !condition; }
+    bool Bad() const { return bad_; }
+    size_t Left() const { return data_.size() - at_; }
 
 private:
     std::string_view data_;
     size_t at_ = 0;
+    bool bad_ = false;
 };
-
-void Require(bool condition) {
-    if (!condition) throw ECipherSectionError(kDamaged);
-}
 
 }  // namespace
 
@@ -52,44 +52,42 @@ const TEncryptedFile* TCipherSection::Find(std::string_view section) const {
 TCipherSection DecodeCipherSection(std::string_view data) {
     TReader in(data);
     TCipherSection section;
-    Require(in.Bytes(8) == "TSCIPHER");
-    Require(in.U8() == 1);  // version
-    Require(in.U8() == 1);  // PBKDF2-HMAC-SHA256
-    Require(in.U8() == 1);  // AES-256-GCM in chunks
-    Require(in.U8() == 0);  // flags
-    section.iterations = in.U32();
-    Require(section.iterations >= 1 && section.iterations <= kMostIterations);
-    section.chunkSize = in.U32();
-    Require(section.chunkSize >= chunks::kSmallestChunkSize && section.chunkSize <= chunks::kLargestChunkSize);
-    const uint8_t saltSize = in.U8();
-    Require(saltSize > 0);
+    in.Require(in.Bytes(8) == "TSCIPHER");
+    // Version 1, PBKDF2-HMAC-SHA256, AES-256-GCM in chunks, no flags.
+    in.Require(in.Number(4) == 0x00010101);
+    section.iterations = in.Number(4);
+    in.Require(section.iterations >= 1 && section.iterations <= kMostIterations);
+    section.chunkSize = in.Number(4);
+    in.Require(section.chunkSize >= chunks::kSmallestChunkSize && section.chunkSize <= chunks::kLargestChunkSize);
+    const size_t saltSize = in.Number(1);
+    in.Require(saltSize > 0);
     section.salt = std::string(in.Bytes(saltSize));
-    const uint16_t keyCount = in.U16();
-    Require(keyCount > 0 && keyCount != kNoKey);
-    section.packageKey = in.U16();
-    Require(section.packageKey == kNoKey || section.packageKey < keyCount);
-    section.keys.resize(keyCount);
-    for (TKeyCheck& check : section.keys) {
-        std::string_view nonce = in.Bytes(sizeof check.nonce);
-        std::copy(nonce.begin(), nonce.end(), check.nonce);
-        std::string_view tag = in.Bytes(sizeof check.tag);
-        std::copy(tag.begin(), tag.end(), check.tag);
-    }
-    const uint32_t fileCount = in.U32();
-    for (uint32_t i = 0; i < fileCount; ++i) {
-        TEncryptedFile file;
+    const uint16_t keyCount = static_cast<uint16_t>(in.Number(2));
+    in.Require(keyCount > 0 && keyCount != kNoKey);
+    section.packageKey = static_cast<uint16_t>(in.Number(2));
+    in.Require(section.packageKey == kNoKey || section.packageKey < keyCount);
+    // The checks lie as the struct holds them: a nonce, then a tag.
+    static_assert(sizeof(TKeyCheck) == crypto::kNonceSize + crypto::kTagSize);
+    const std::string_view checks = in.Bytes(keyCount * sizeof(TKeyCheck));
+    section.keys = std::vector<TKeyCheck>(keyCount);
+    checks.copy(reinterpret_cast<char*>(section.keys.data()), checks.size());
+    const uint32_t fileCount = in.Number(4);
+    // Each entry takes at least 6 bytes: a count the data cannot hold is refused before any room is made for it.
+    in.Require(fileCount <= in.Left() / 6);
+    if (!in.Bad()) section.files = std::vector<TEncryptedFile>(fileCount);
+    for (TEncryptedFile& file : section.files) {
         // A name listed twice takes the key of its first entry, as a lookup finds it.
-        std::string_view name = in.Bytes(in.U16());
-        Require(!name.empty());
+        const std::string_view name = in.Bytes(in.Number(2));
+        in.Require(!name.empty());
         file.section = std::string(name);
-        file.key = in.U16();
-        Require(file.key < keyCount);
-        const uint8_t flags = in.U8();
-        Require((flags & ~1u) == 0);
+        file.key = static_cast<uint16_t>(in.Number(2));
+        in.Require(file.key < keyCount);
+        const uint32_t flags = in.Number(1);
+        in.Require((flags & ~1u) == 0);
         file.ownPassword = (flags & 1) != 0;
-        section.files.push_back(std::move(file));
     }
-    Require(in.AtEnd());
+    in.Require(in.Left() == 0);
+    if (in.Bad()) throw ECipherSectionError(kDamaged);
     return section;
 }
 

@@ -5,21 +5,32 @@ namespace package {
 struct TKeyRing::TDerived {
     std::string password;
     crypto::TKeyBytes key;
+    std::unique_ptr<TDerived> next;
     ~TDerived() { crypto::Wipe(password.data(), password.size()); }
 };
 
 TKeyRing::TKeyRing(TCipherSection section) : section_(std::move(section)), unlocked_(section_.keys.size()) {}
 
-TKeyRing::~TKeyRing() = default;
+TKeyRing::~TKeyRing() {
+    // One at a time: a passwords file of many lines would otherwise go in as deep a recursion.
+    while (derived_) derived_ = std::move(derived_->next);
+}
+
+size_t TKeyRing::Derivations() const {
+    size_t count = 0;
+    for (const TDerived* derived = derived_.get(); derived; derived = derived->next.get()) ++count;
+    return count;
+}
 
 const crypto::TKeyBytes& TKeyRing::Derived(const std::string& password) {
-    for (const auto& derived : derived_)
+    for (const TDerived* derived = derived_.get(); derived; derived = derived->next.get())
         if (derived->password == password) return derived->key;
     auto derived = std::make_unique<TDerived>();
     derived->password = password;
     derived->key = DeriveKey(password, section_);
-    derived_.push_back(std::move(derived));
-    return derived_.back()->key;
+    derived->next = std::move(derived_);
+    derived_ = std::move(derived);
+    return derived_->key;
 }
 
 bool TKeyRing::Unlock(uint16_t key, const std::string& password) {

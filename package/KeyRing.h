@@ -26,14 +26,14 @@ public:
     // The key once unlocked, null before.
     const crypto::TAesGcm* Key(uint16_t key) const;
     // How many passwords have been derived: each distinct one once.
-    size_t Derivations() const { return derived_.size(); }
+    size_t Derivations() const;
 
 private:
     struct TDerived;
     const crypto::TKeyBytes& Derived(const std::string& password);
 
     TCipherSection section_;
-    std::vector<std::unique_ptr<TDerived>> derived_;
+    std::unique_ptr<TDerived> derived_;  // the latest first; a list costs the program less than a vector
     std::vector<std::unique_ptr<crypto::TAesGcm>> unlocked_;
 };
 

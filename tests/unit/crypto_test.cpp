@@ -72,6 +72,18 @@ TEST(ChunkFormat, LayoutFollowsFromTheStoredSizeAlone) {
     EXPECT_FALSE(TChunkLayout::Of(100, kLargestChunkSize + 1));
 }
 
+// The associated data are part of the format: every package ever built seals its chunks with
+// exactly these bytes, whichever way they are made.
+TEST(ChunkFormat, AssociatedDataAreTheFormatsBytes) {
+    const std::string name = "<root>\\docs\\a.txt";
+    EXPECT_EQ(ChunkAad(kBinding, 0x01020304, false),
+              std::string("TSXCHUNK\x04\x03\x02\x01\x00\x02\x88\x13\x00\x00", 18) + name);
+    std::string aad = ChunkAad(kBinding, 0, false);
+    SetChunkPlace(aad, 7, true);
+    EXPECT_EQ(aad, std::string("TSXCHUNK\x07\x00\x00\x00\x01\x02\x88\x13\x00\x00", 18) + name);
+    EXPECT_EQ(ChunkAad({"", 0, -1}, 0, true), std::string("TSXCHUNK\x00\x00\x00\x00\x01\x00\xFF\xFF\xFF\xFF", 18));
+}
+
 TEST(ChunkFormat, RoundTripsEverySize) {
     const crypto::TAesGcm key(KeyOf(7));
     for (size_t size : {size_t{0}, size_t{1}, size_t{kChunk - 1}, size_t{kChunk}, size_t{kChunk + 1},
