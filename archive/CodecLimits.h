@@ -6,8 +6,8 @@
 
 namespace codec {
 
-// zstd: a window of at most 2^25 bytes (32 MB).
-constexpr int kMaxWindowLog = 25;
+// zstd: a window of at most 2^24 bytes (16 MB; level 19 takes 8 MB).
+constexpr int kMaxWindowLog = 24;
 // LZMA: a dictionary of at most 32 MB; a smaller member needs no more than its own size.
 constexpr uint32_t kMaxDictionarySize = uint32_t(1) << 25;
 

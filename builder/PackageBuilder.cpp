@@ -385,7 +385,7 @@ TSettingsRecord SettingsRecordOf(const PackageSettings& s) {
 std::string InfoText(const PackageSettings& settings) { return SettingsText(SettingsRecordOf(settings)); }
 
 std::string BuildPackage(const PackageDescription& d, const std::string& baseFolder, const std::string& runtimeImage,
-                         std::vector<std::string>* warnings) {
+                         std::vector<std::string>* warnings, TBuildFigures* figures) {
     const std::string file = d.fileName;
     std::vector<std::string> unused;
     std::vector<std::string>& notes = warnings ? *warnings : unused;
@@ -470,13 +470,20 @@ std::string BuildPackage(const PackageDescription& d, const std::string& baseFol
         package.AddSection(package::kLicenceSection, SingleMemberArchive(LicenceMember(d, baseFolder)));
     // The files are compressed on every core, each into its own archive, and added in order.
     std::vector<std::string> archives(files.size());
+    std::atomic<uint64_t> fileBytes{0};
     ForEachOnAllCores(files.size(), [&](size_t i) {
         const PendingFile& f = files[i];
         ArchiveMemberSource member = MemberFromFile(FilePart(f.packagePath), f.source, f.method);
+        fileBytes += member.data.size();
         ChooseMethod(member, s.compression);
         const std::string section = kRootPrefix + f.packagePath;
         archives[i] = keys[i] ? encryption->Archive(member, section, *keys[i]) : SingleMemberArchive(member);
     });
+    if (figures) {
+        figures->FileBytes = fileBytes;
+        figures->ArchiveBytes = 0;
+        for (const std::string& archive : archives) figures->ArchiveBytes += archive.size();
+    }
     for (size_t i = 0; i < files.size(); ++i) {
         // The mark above says how the names are stored: a 0xB6 of a letter as 0xFF.
         package.AddSection(package::StoredSectionName(kRootPrefix + files[i].packagePath), archives[i]);
