@@ -130,6 +130,8 @@ std::vector<TArchiveMember> TArchiveReader::List() {
 TExpandResult TArchiveReader::Expand(const TArchiveMember& member, TStream& dest, TCodecState& state,
                                      const TExpandOptions& options) {
     if (member.Locked && options.Key == 0) throw EInvalidKey("File locked -- valid key required");
+    // Read before the stream is set at the member's data: the header may not have been yet.
+    const std::string compressId = Head().CompressId;
     archive_.Seek(member.DataOffset, os::SeekOrigin::Begin);
     TMemberSource stored(archive_, member.DataOffset, member.StoredSize);
     std::unique_ptr<TStream> staged = options.Stage ? options.Stage(stored, member) : nullptr;
@@ -138,7 +140,7 @@ TExpandResult TArchiveReader::Expand(const TArchiveMember& member, TStream& dest
     TStream& input = staged ? *staged : stored;
     const auto inputSize = static_cast<int32_t>(std::min<int64_t>(input.Size(), INT32_MAX));
 
-    const TMethodRow* row = FindMethod(member.Method);
+    const TMethodRow* row = FindMethod(member.Method, compressId);
     const TMethodKind kind = row ? row->kind : TMethodKind::Caller;
     // A codec never reaches a negative size: its stored bytes would be taken for an empty file.
     if (member.ExpandedSize < 0 && (member.Sealed || (row && kind == TMethodKind::Codec)))
@@ -160,10 +162,9 @@ TExpandResult TArchiveReader::Expand(const TArchiveMember& member, TStream& dest
         else if (inputSize > 0)
             dest.CopyFrom(input, inputSize);
     } else if (row && kind == TMethodKind::Codec) {
-        result = RunCodec(state, options.Events, dest, input, inputSize, member.ExpandedSize, row->method, computed,
-                          true);
+        result = RunCodec(state, options.Events, dest, input, inputSize, member.ExpandedSize, *row, computed, true);
     } else if (row && options.Custom && options.Custom->Expand) {
-        options.Custom->Expand(dest, input, inputSize, member.ExpandedSize, Head().CompressId, computed);
+        options.Custom->Expand(dest, input, inputSize, member.ExpandedSize, compressId, computed);
     }
     if (result == TExpandResult::Stopped) return result;
     if (member.Sealed) {

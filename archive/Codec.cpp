@@ -1,6 +1,7 @@
 #include "archive/Codec.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 
 #include "archive/CodecEngine.h"
@@ -79,6 +80,25 @@ void FlushDestRest(Engine& e) {
     if (count != 0) WriteDest(e, count);
 }
 
+void WriteDestBytes(Engine& e, const uint8_t* data, size_t count) {
+    while (count > 0) {
+        if (e.DestPos == e.DestBuffer + kDestBlockSize) FlushDestBlock(e);
+        const size_t room = static_cast<size_t>(e.DestBuffer + kDestBlockSize - e.DestPos);
+        const size_t n = std::min(room, count);
+        std::memcpy(e.DestPos, data, n);
+        e.DestPos += n;
+        data += n;
+        count -= n;
+    }
+}
+
+bool RefillSourceBlock(Engine& e) {
+    RefillSource(e);
+    if (e.SourceEnded) return false;
+    --e.SourcePos;  // RefillSource hands out the first byte; it is the caller's to take
+    return true;
+}
+
 void ThrowDataEnded() { throw EDamagedMember("Damaged member -- data end before the file is complete"); }
 
 }  // namespace codec
@@ -98,13 +118,24 @@ uint8_t* TCodecState::DestBuffer() {
 
 TExpandResult RunCodec(TCodecState& state, const TCodecEvents& events, TStream& dest, TStream& source,
                        int32_t sourceSize, int32_t destSize, TMethod method, uint32_t& checksum, bool exactSize) {
-    using namespace codec;
     const TMethodRow* row = FindMethod(static_cast<uint8_t>(method));
     if (!row || !row->codec) {
         checksum = 0;
         return TExpandResult::Done;
     }
+    return RunCodec(state, events, dest, source, sourceSize, destSize, *row, checksum, exactSize);
+}
+
+TExpandResult RunCodec(TCodecState& state, const TCodecEvents& events, TStream& dest, TStream& source,
+                       int32_t sourceSize, int32_t destSize, const TMethodRow& row, uint32_t& checksum,
+                       bool exactSize) {
+    using namespace codec;
+    if (!row.codec) {
+        checksum = 0;
+        return TExpandResult::Done;
+    }
     Engine e;
+    e.Slot = row.slot;
     e.Source = &source;
     e.Dest = &dest;
     e.Events = &events;
@@ -115,7 +146,7 @@ TExpandResult RunCodec(TCodecState& state, const TCodecEvents& events, TStream& 
     e.DestBuffer = e.DestPos = state.DestBuffer();
     if (exactSize) e.OutputLimit = std::max<int32_t>(destSize, 0);
     try {
-        row->codec(e, destSize);
+        row.codec(e, destSize);
         FlushDestRest(e);
         if (exactSize && e.Written != e.OutputLimit && !e.Stopped) ThrowDataEnded();
     } catch (const EDamagedMember&) {

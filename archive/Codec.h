@@ -60,7 +60,12 @@ public:
     // The method's own tables, made on first use.
     template <class T>
     T& Tables(TMethod method) {
-        std::unique_ptr<codec::TMethodState>& slot = slots_[static_cast<uint8_t>(method)];
+        return TablesAt<T>(static_cast<uint8_t>(method));
+    }
+    // The same by the slot of the method's row (TMethodRow::slot).
+    template <class T>
+    T& TablesAt(uint8_t slotNumber) {
+        std::unique_ptr<codec::TMethodState>& slot = slots_[slotNumber];
         if (!slot) slot = std::make_unique<T>();
         return static_cast<T&>(*slot);
     }
@@ -81,6 +86,12 @@ private:
 // the result says Stopped and the output ends where the codec stood.
 TExpandResult RunCodec(TCodecState& state, const TCodecEvents& events, TStream& dest, TStream& source,
                        int32_t sourceSize, int32_t destSize, TMethod method, uint32_t& checksum,
+                       bool exactSize = false);
+struct TMethodRow;
+// The same through a row of the method table (archive/Methods.h), which may be one of the
+// codecs behind the custom method.
+TExpandResult RunCodec(TCodecState& state, const TCodecEvents& events, TStream& dest, TStream& source,
+                       int32_t sourceSize, int32_t destSize, const TMethodRow& row, uint32_t& checksum,
                        bool exactSize = false);
 // The same with a state of its own, for a single expansion; `method` is the header's number.
 TExpandResult RunCodec(const TCodecEvents& events, TStream& dest, TStream& source, int32_t sourceSize,

@@ -22,6 +22,7 @@ struct Engine {
     TStream* Dest = nullptr;
     const TCodecEvents* Events = nullptr;
     TCodecState* State = nullptr;  // the buffers above and each method's tables
+    uint8_t Slot = 0;              // where this method's tables are in State (TMethodRow::slot)
 
     uint8_t* SourceBuffer = nullptr;
     const uint8_t* SourcePos = nullptr;  // next byte not yet taken
@@ -60,7 +61,18 @@ inline void WriteDestByte(Engine& e, uint8_t b) {
     *e.DestPos++ = b;
 }
 
+// Hands `count` bytes to the destination through its buffer, flushing full blocks.
+void WriteDestBytes(Engine& e, const uint8_t* data, size_t count);
+// Makes the next stored bytes available at SourcePos..SourceEnd: false when the input has
+// ended (or a stop was asked for). Only called with the buffer used up.
+bool RefillSourceBlock(Engine& e);
+
 void ExpandRle(Engine& e);
 void ExpandLzh(Engine& e, int32_t expandedSize);
+// Behind the custom method (archive/Methods.cpp): a zstd frame, and an LZMA stream with an
+// optional x86 branch filter. Each produces exactly `expandedSize` bytes or raises
+// EDamagedMember, and checks its stream's own end.
+void ExpandZstd(Engine& e, int32_t expandedSize);
+void ExpandLzma(Engine& e, int32_t expandedSize);
 
 }  // namespace codec

@@ -6,11 +6,16 @@ namespace {
 
 void ExpandRle(codec::Engine& e, int32_t) { codec::ExpandRle(e); }
 
+// The first row of a number is the one FindMethod(number) gives.
 constexpr TMethodRow kMethods[] = {
-    {TMethod::Stored, "NON", TMethodKind::Copy, nullptr},
-    {TMethod::Rle, "RLE", TMethodKind::Codec, ExpandRle},
-    {TMethod::Lzh, "LZH", TMethodKind::Codec, codec::ExpandLzh},
-    {TMethod::Custom, "CUS", TMethodKind::Caller, nullptr},
+    {TMethod::Stored, "NON", TMethodKind::Copy, nullptr, 0},
+    {TMethod::Rle, "RLE", TMethodKind::Codec, ExpandRle, 1},
+    {TMethod::Lzh, "LZH", TMethodKind::Codec, codec::ExpandLzh, 2},
+    {TMethod::Custom, "CUS", TMethodKind::Caller, nullptr, 3},
+    // Members of the custom method whose archive names one of these expand here, without a
+    // handler of the caller's: an archive written before them names none of them.
+    {TMethod::Custom, "ZST", TMethodKind::Codec, codec::ExpandZstd, 4},
+    {TMethod::Custom, "LZM", TMethodKind::Codec, codec::ExpandLzma, 5},
 };
 
 }  // namespace
@@ -19,6 +24,12 @@ const TMethodRow* FindMethod(uint8_t number) {
     for (const TMethodRow& row : kMethods)
         if (static_cast<uint8_t>(row.method) == number) return &row;
     return nullptr;
+}
+
+const TMethodRow* FindMethod(uint8_t number, std::string_view compressId) {
+    if (number == static_cast<uint8_t>(TMethod::Custom))
+        if (const TMethodRow* row = FindMethodById(compressId); row && row->method == TMethod::Custom) return row;
+    return FindMethod(number);
 }
 
 const TMethodRow* FindMethodById(std::string_view id) {

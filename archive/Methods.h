@@ -27,10 +27,17 @@ struct TMethodRow {
     const char* id;  // three characters, as the archive header holds them
     TMethodKind kind;
     void (*codec)(codec::Engine& engine, int32_t expandedSize);  // for TMethodKind::Codec
+    // Where the codec keeps its tables in a TCodecState: the method number, or for a codec
+    // behind the custom method a slot of its own.
+    uint8_t slot;
 };
 
 // The row of a method number; null for a number no row has.
 const TMethodRow* FindMethod(uint8_t number);
+// The row that expands a member of method `number` in an archive whose header names
+// `compressId`: the custom method (3) has codecs of its own for some identifiers ("ZST",
+// "LZM"), which an archive marks as such; every other number as FindMethod gives it.
+const TMethodRow* FindMethod(uint8_t number, std::string_view compressId);
 // The row whose identifier is exactly `id`; null for none.
 const TMethodRow* FindMethodById(std::string_view id);
 // The identifier of a method that has a row.

@@ -23,14 +23,24 @@ std::optional<std::string> TryEncode(std::string (*encoder)(std::string_view), c
     }
 }
 
-std::string Encode(MemberMethod method, const std::string& data) {
+constexpr int kDefaultZstdLevel = 19;
+constexpr int kDefaultLzmaPreset = 9;
+
+std::string Encode(MemberMethod method, const std::string& data, int level) {
     switch (method) {
         case MemberMethod::Stored: return data;
         case MemberMethod::Rle: return EncodeRle(data);
         case MemberMethod::Lzh: return EncodeLzh(data);
+        case MemberMethod::Zstd: return EncodeZstd(data, level ? level : kDefaultZstdLevel);
+        case MemberMethod::Lzma: return EncodeLzma(data, level ? level : kDefaultLzmaPreset, LooksLikeProgram(data));
         case MemberMethod::Auto: break;
     }
     return data;
+}
+
+// The method number a member header holds for a method.
+uint8_t HeaderMethod(MemberMethod method) {
+    return CustomMethodId(method)[0] ? static_cast<uint8_t>(TMethod::Custom) : static_cast<uint8_t>(method);
 }
 
 bool HoldsMarker(const std::string& bytes) {
@@ -40,6 +50,14 @@ bool HoldsMarker(const std::string& bytes) {
 constexpr int64_t kMaxSize = std::numeric_limits<int32_t>::max();
 
 }  // namespace
+
+const char* CustomMethodId(MemberMethod method) {
+    switch (method) {
+        case MemberMethod::Zstd: return "ZST";
+        case MemberMethod::Lzma: return "LZM";
+        default: return "";
+    }
+}
 
 EncodedMember& ArchiveWriter::Add(const ArchiveMemberSource& source) {
     if (source.name.size() > static_cast<size_t>(std::numeric_limits<int16_t>::max()))
@@ -67,20 +85,30 @@ EncodedMember& ArchiveWriter::Add(const ArchiveMemberSource& source) {
             }
         }
     } else {
-        stored = Encode(method, source.data);
+        stored = Encode(method, source.data, source.level);
+        if (source.storeWhenLarger && stored.size() >= source.data.size()) {
+            method = MemberMethod::Stored;
+            stored = source.data;
+        }
     }
+    const std::string compressId = CustomMethodId(method);
+    if (!compressId.empty())
+        for (const EncodedMember& m : members_)
+            if (!m.compressId.empty() && m.compressId != compressId)
+                throw EBuildError("Members of two custom methods in one archive: " + source.name);
     if (static_cast<int64_t>(stored.size()) > kMaxSize) throw EBuildError("Member larger than 2 GB: " + source.name);
 
     EncodedMember member;
     member.name = source.name;
     member.stored = std::move(stored);
+    member.compressId = compressId;
     MemberHeader& h = member.header;
     h.nameLength = static_cast<int16_t>(source.name.size());
     h.fileDate = source.fileDate;
     h.attributes = source.attributes;
     h.expandedSize = static_cast<int32_t>(source.data.size());
     h.storedSize = static_cast<int32_t>(member.stored.size());
-    h.method = static_cast<uint8_t>(method);
+    h.method = HeaderMethod(method);
     h.checksum = ByteSum(source.data) + source.key;
     h.lockWord = source.key != 0 ? 1 : 0;
     members_.push_back(std::move(member));
@@ -89,6 +117,8 @@ EncodedMember& ArchiveWriter::Add(const ArchiveMemberSource& source) {
 
 std::string ArchiveWriter::Bytes() const {
     std::string id = compressId_;
+    for (const EncodedMember& m : members_)
+        if (id.empty() && !m.compressId.empty()) id = m.compressId;
     if (id.empty())
         id = MethodId(members_.empty() ? TMethod::Stored : static_cast<TMethod>(members_.front().header.method & 3));
     int64_t total = totalSize_;

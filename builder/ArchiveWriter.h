@@ -1,5 +1,5 @@
-// Writes archives in the format the runtime expands: stored, run-length and LZH members,
-// with dates, attributes and an optional lock.
+// Writes archives in the format the runtime expands: stored, run-length and LZH members, and
+// zstd and LZMA members behind the custom method, with dates, attributes and an optional lock.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -7,7 +7,12 @@
 
 #include "archive/ArchiveFormat.h"
 
-enum class MemberMethod { Stored = 0, Rle = 1, Lzh = 2, Auto = -1 };
+// Zstd and Lzma are members of the custom method (3) in an archive whose identifier names
+// them ("ZST", "LZM"): one archive holds members of at most one of them.
+enum class MemberMethod { Stored = 0, Rle = 1, Lzh = 2, Zstd = 16, Lzma = 17, Auto = -1 };
+
+// The custom method's identifier of a method; empty for the built-in ones.
+const char* CustomMethodId(MemberMethod method);
 
 struct ArchiveMemberSource {
     std::string name;
@@ -16,6 +21,9 @@ struct ArchiveMemberSource {
     int16_t attributes = 0x20;
     MemberMethod method = MemberMethod::Stored;
     uint32_t key = 0;  // non-zero locks the member to this key
+    int level = 0;     // Zstd: its level, Lzma: its preset; 0: the builder's choice
+    // Zstd, Lzma: stored instead when the coded form is no smaller than the data.
+    bool storeWhenLarger = false;
 };
 
 // One member as it will be written; its fields may be changed before Bytes() (tests use
@@ -24,18 +32,21 @@ struct EncodedMember {
     archive_format::MemberHeader header{};
     std::string name;
     std::string stored;
+    std::string compressId;  // the custom method's identifier its stored bytes need; empty: none
 };
 
 class ArchiveWriter {
 public:
-    // Encodes and appends a member. Auto takes the smallest of stored, run-length and LZH
+    // Encodes and appends a member; a member of another custom method than one added before
+    // is refused (EBuildError). Auto takes the smallest of stored, run-length and LZH
     // (an encoder that cannot do the data is passed over; ties go to the lower method),
     // preferring forms that hold no section marker word.
     EncodedMember& Add(const ArchiveMemberSource& source);
 
     std::vector<EncodedMember>& Members() { return members_; }
 
-    // Archive identifier: by default that of the first member's method ("NON" when empty).
+    // Archive identifier: by default the custom method's of its members, or that of the first
+    // member's method ("NON" when empty).
     void SetCompressId(std::string id) { compressId_ = std::move(id); }
     // By default the sum of the members' expanded sizes (one more when the last is empty).
     void SetTotalSize(int32_t total) { totalSize_ = total, totalSizeSet_ = true; }

@@ -1,7 +1,12 @@
 #include "builder/PackageBuilder.h"
 
 #include <algorithm>
+#include <atomic>
+#include <exception>
 #include <filesystem>
+#include <functional>
+#include <mutex>
+#include <thread>
 #include <memory>
 #include <optional>
 #include <system_error>
@@ -216,6 +221,44 @@ ArchiveMemberSource MemberFromFile(const std::string& name, const std::string& p
     return member;
 }
 
+// `method = auto` of a package file: the codec and level of the package's compression; what
+// does not shrink is stored.
+void ChooseMethod(ArchiveMemberSource& member, Compression compression) {
+    if (member.method != MemberMethod::Auto) return;
+    member.storeWhenLarger = true;
+    switch (compression) {
+        case Compression::Fast: member.method = MemberMethod::Zstd, member.level = 3; break;
+        case Compression::Normal: member.method = MemberMethod::Zstd, member.level = 19; break;
+        case Compression::Max: member.method = MemberMethod::Lzma, member.level = 9; break;
+    }
+}
+
+// Runs `work` for every index below `count` on as many threads as there are cores (two at
+// most for small counts); the first exception of any ends the others' taking of new work and
+// is raised here.
+void ForEachOnAllCores(size_t count, const std::function<void(size_t)>& work) {
+    const size_t threads = std::max<size_t>(1, std::min<size_t>(std::thread::hardware_concurrency(), count));
+    std::atomic<size_t> next{0};
+    std::exception_ptr failure;
+    std::mutex failureLock;
+    auto run = [&] {
+        for (size_t i; (i = next++) < count;) {
+            try {
+                work(i);
+            } catch (...) {
+                std::lock_guard<std::mutex> lock(failureLock);
+                if (!failure) failure = std::current_exception();
+                next = count;
+            }
+        }
+    };
+    std::vector<std::thread> pool;
+    for (size_t t = 1; t < threads; ++t) pool.emplace_back(run);
+    run();
+    for (std::thread& t : pool) t.join();
+    if (failure) std::rethrow_exception(failure);
+}
+
 ArchiveMemberSource TextMember(const std::string& name, const std::string& text) {
     ArchiveMemberSource member;
     member.name = name;
@@ -342,7 +385,7 @@ TSettingsRecord SettingsRecordOf(const PackageSettings& s) {
 std::string InfoText(const PackageSettings& settings) { return SettingsText(SettingsRecordOf(settings)); }
 
 std::string BuildPackage(const PackageDescription& d, const std::string& baseFolder, const std::string& runtimeImage,
-                         std::vector<std::string>* warnings) {
+                         std::vector<std::string>* warnings, TBuildFigures* figures) {
     const std::string file = d.fileName;
     std::vector<std::string> unused;
     std::vector<std::string>& notes = warnings ? *warnings : unused;
@@ -425,13 +468,26 @@ std::string BuildPackage(const PackageDescription& d, const std::string& baseFol
                            SingleMemberArchive(TextMember(kInstallMemberName, InstallSettingsText(install))));
     if (!s.licenceSource.empty())
         package.AddSection(package::kLicenceSection, SingleMemberArchive(LicenceMember(d, baseFolder)));
-    for (size_t i = 0; i < files.size(); ++i) {
+    // The files are compressed on every core, each into its own archive, and added in order.
+    std::vector<std::string> archives(files.size());
+    std::atomic<uint64_t> fileBytes{0};
+    ForEachOnAllCores(files.size(), [&](size_t i) {
         const PendingFile& f = files[i];
-        const ArchiveMemberSource member = MemberFromFile(FilePart(f.packagePath), f.source, f.method);
+        ArchiveMemberSource member = MemberFromFile(FilePart(f.packagePath), f.source, f.method);
+        fileBytes += member.data.size();
+        ChooseMethod(member, s.compression);
         const std::string section = kRootPrefix + f.packagePath;
+        archives[i] = keys[i] ? encryption->Archive(member, section, *keys[i]) : SingleMemberArchive(member);
+    });
+    if (figures) {
+        figures->FileBytes = fileBytes;
+        figures->ArchiveBytes = 0;
+        for (const std::string& archive : archives) figures->ArchiveBytes += archive.size();
+    }
+    for (size_t i = 0; i < files.size(); ++i) {
         // The mark above says how the names are stored: a 0xB6 of a letter as 0xFF.
-        package.AddSection(package::StoredSectionName(section),
-                           keys[i] ? encryption->Archive(member, section, *keys[i]) : SingleMemberArchive(member));
+        package.AddSection(package::StoredSectionName(kRootPrefix + files[i].packagePath), archives[i]);
+        std::string().swap(archives[i]);
     }
     return package.Release();
 }

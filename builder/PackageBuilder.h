@@ -24,5 +24,11 @@ std::string InfoText(const PackageSettings& settings);
 // [folder] the description's own files and version-control folders (.git, .svn, .hg) are left
 // out, and so is what its exclude patterns match. Raises EBuildError (or a file error) naming
 // what is wrong; adds to `warnings` ("FILE:LINE: what") what is built but hardly meant.
+// `figures`, when given, receives what the package files came to.
+struct TBuildFigures {
+    uint64_t FileBytes = 0;     // the package files as read
+    uint64_t ArchiveBytes = 0;  // their sections' archives in the package
+};
 std::string BuildPackage(const PackageDescription& description, const std::string& baseFolder,
-                         const std::string& runtimeImage, std::vector<std::string>* warnings = nullptr);
+                         const std::string& runtimeImage, std::vector<std::string>* warnings = nullptr,
+                         TBuildFigures* figures = nullptr);

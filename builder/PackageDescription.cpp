@@ -38,7 +38,7 @@ const char* const kPackageKeys[] = {
     "title", "open-after", "site-text", "site-url", "affiliate-id", "display-mode", "document", "start-url",
     "extract-to-temp", "run-after", "run-after-command", "banner", "width", "height", "maximized", "brand-label",
     "extract-caption", "icon", "use-icon", "password", "product-name", "product-version", "company", "description",
-    "copyright", "privileges", "destination", "on-clash", "run-after-wait", "cleanup", "licence", "finish-message",
+    "copyright", "privileges", "destination", "on-clash", "run-after-wait", "cleanup", "licence", "finish-message", "compression",
     nullptr};
 const char* const kFileKeys[] = {"path", "source", "password", "method", nullptr};
 const char* const kFolderKeys[] = {"path", "source", "password", "method", "exclude", nullptr};
@@ -209,7 +209,17 @@ private:
         if (v == "stored" || v == "none") return MemberMethod::Stored;
         if (v == "rle") return MemberMethod::Rle;
         if (v == "lzh") return MemberMethod::Lzh;
-        Fail("unknown method '" + value + "'; expected stored, rle, lzh or auto");
+        if (v == "zstd") return MemberMethod::Zstd;
+        if (v == "lzma") return MemberMethod::Lzma;
+        Fail("unknown method '" + value + "'; expected stored, rle, lzh, zstd, lzma or auto");
+    }
+
+    Compression CompressionOf(const std::string& value) {
+        const std::string v = LowerCaseAscii(value);
+        if (v == "fast") return Compression::Fast;
+        if (v == "normal") return Compression::Normal;
+        if (v == "max") return Compression::Max;
+        Fail("compression '" + value + "' is not known; write fast, normal (the default) or max");
     }
 
     // Text lines of the settings file go through the runtime's line reader, which splits a
@@ -270,6 +280,7 @@ private:
         else if (key == "cleanup") s.cleanup = Flag(value);
         else if (key == "licence") s.licenceSource = value;
         else if (key == "finish-message") s.finishMessage = value;
+        else if (key == "compression") s.compression = CompressionOf(value);
         else Fail("unknown key '" + key + "' in [package]" + Suggestion(key, kPackageKeys));
     }
 

@@ -8,7 +8,7 @@
 //   path = docs\readme.txt       its path below the package's root folder
 //   source = files/readme.txt    where the builder reads it (relative to the description)
 //   password = ...               optional per-file password
-//   method = auto                stored, rle, lzh or auto (the smallest)
+//   method = auto                stored, rle, lzh, zstd, lzma or auto (by compression)
 //   [folder]                     every file below a folder (repeatable)
 //   path = docs                  package folder ("" or \ for the top)
 //   source = files/docs
@@ -37,6 +37,13 @@ enum class Encryption {
     Default,  // encrypted when any password is set
     Aes,      // encryption = aes-256-gcm
     None,     // encryption = none: the passwords are a gate, the files are not enciphered
+};
+
+// What `method = auto` takes for a package file ([package] compression).
+enum class Compression {
+    Fast,    // zstd at a low level: quick to build
+    Normal,  // zstd at a high level: small and the quickest to expand
+    Max,     // LZMA, programs through the x86 branch filter: the smallest, slower to expand
 };
 
 struct PackageSettings {
@@ -74,6 +81,7 @@ struct PackageSettings {
     bool cleanup = false;        // with extract-to-temp: a folder of its own, removed after the command
     std::string licenceSource;   // a text or RTF file the user accepts before anything is written
     std::string finishMessage;   // shown after a complete run
+    Compression compression = Compression::Normal;
 };
 
 struct PackageFileEntry {

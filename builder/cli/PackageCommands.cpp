@@ -80,9 +80,16 @@ void BuildCommand(const Arguments& args, std::FILE* out) {
     PackageDescription parsed = ParseDescription(ReadWholeFile(description), description);
     parsed.ownFiles = {description, package};
     std::vector<std::string> warnings = parsed.warnings;
-    std::string bytes = BuildPackage(parsed, FolderOf(description), runtimeImage, &warnings);
+    TBuildFigures figures;
+    std::string bytes = BuildPackage(parsed, FolderOf(description), runtimeImage, &warnings, &figures);
     WriteBytesToFile(bytes, package);
-    std::fprintf(out, "%s\t%zu bytes\n", package.c_str(), bytes.size());
+    // The files' ratio follows on the same line: the output stays one line.
+    std::fprintf(out, "%s\t%zu bytes", package.c_str(), bytes.size());
+    if (figures.FileBytes > 0)
+        std::fprintf(out, "\tfiles %llu bytes in %llu (%.1f %%)", static_cast<unsigned long long>(figures.FileBytes),
+                     static_cast<unsigned long long>(figures.ArchiveBytes),
+                     100.0 * static_cast<double>(figures.ArchiveBytes) / static_cast<double>(figures.FileBytes));
+    std::fputc('\n', out);
     std::fflush(out);
     BuildNotes(parsed, warnings, runtime, runtimeImage);
 }

@@ -3,6 +3,8 @@
 // signatures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <regex>
 #include <set>
 #include <sstream>
@@ -131,7 +133,12 @@ TEST(Build, OnlyOurRuntimeAndNotesAfterwards) {
 
     Result plain = Trovesmith("build plain.pkg -o p.exe --runtime runtime.exe");
     EXPECT_EQ(plain.status, 0) << plain.err;
-    EXPECT_EQ(plain.out, "p.exe\t" + std::to_string(ReadFile("p.exe").size()) + " bytes\n");
+    // One line: the package's size, then what the files came to in it.
+    const std::string start = "p.exe\t" + std::to_string(ReadFile("p.exe").size()) + " bytes\tfiles " +
+                              std::to_string(ReadFile("a.txt").size()) + " bytes in ";
+    EXPECT_EQ(plain.out.substr(0, start.size()), start);
+    EXPECT_EQ(plain.out.substr(plain.out.size() - 4), " %)\n");
+    EXPECT_EQ(std::count(plain.out.begin(), plain.out.end(), '\n'), 1);
     EXPECT_EQ(plain.err, "");
     Result asRuntime = Trovesmith("build plain.pkg -o q.exe --runtime p.exe");
     EXPECT_EQ(asRuntime.err, "trovesmith: p.exe is a package, not the runtime; give trovesmith-sfx.exe with --runtime\n");

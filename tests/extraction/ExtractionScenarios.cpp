@@ -131,6 +131,33 @@ TS_SCENARIO(full_run) {
     TS_CHECK_EQ(Join(TempFilesNow()), Join(tempBefore));
 }
 
+// A package mixing every method: the stored and coded methods of old beside zstd and LZMA
+// (a program through the x86 branch filter, and an empty member), each file byte for byte.
+TS_SCENARIO(every_method) {
+    const std::string dest = "C:\\dest-methods";
+    MakeFolder(dest);
+    const PackageFile files[] = {
+        {"stored.txt", "stored\r\n", MemberMethod::Stored},
+        {"rle.txt", Repeated("rrrrrrrr x", 900), MemberMethod::Rle},
+        {"lzh.bin", Varied(40000), MemberMethod::Lzh},
+        {"zstd\\text.txt", Repeated("a line of a zstd member\r\n", 20000), MemberMethod::Zstd},
+        {"zstd\\varied.bin", Varied(300000), MemberMethod::Zstd},
+        {"lzma\\program.exe", SetupStandIn(), MemberMethod::Lzma},
+        {"lzma\\text.txt", Repeated("a line of an LZMA member\r\n", 20000), MemberMethod::Lzma},
+        {"lzma\\empty.txt", "", MemberMethod::Lzma},
+    };
+    PackageMaker maker;
+    maker.Settings(Settings(false));
+    for (const PackageFile& file : files) maker.File(file);
+    TProgram program(maker.Save(context, "methods.exe"));
+    PressExtract(program);
+    HWND dialog = WaitForCaption(program, "Choose Destination Folder");
+    ChooseFolder(program, dialog, "dest-methods");
+    ExpectEnd(program);
+    for (const PackageFile& file : files) TS_CHECK(ReadFileText(dest + "\\" + file.path) == file.data);
+    TS_CHECK_EQ(FilesBelow(dest).size(), std::size(files));
+}
+
 // Into the temporary folder: no destination dialog, no question about the file already there.
 TS_SCENARIO(extract_to_temp) {
     const std::string temp = TempFolder();
@@ -683,6 +710,28 @@ TS_SCENARIO(files_not_written) {
          },
          nullptr, {{"<root>\\huge.bin", "damaged in the package"}, {"<root>\\under.txt", "damaged in the package"}},
          {{"good.txt", "good"}}, 3, uint64_t{256} << 20},
+        {"zstd and LZMA members cut short, damaged, declaring 2 GB", "nw-methods",
+         [](const std::string& dest) {
+             MakeFolder(dest);
+             return true;
+         },
+         [](PackageMaker& m) {
+             m.File({"good-zstd.txt", Repeated("good zstd ", 5000), MemberMethod::Zstd})
+                 .Raw("<root>\\zstd-cut.bin", DamagedArchive("zstd-cut.bin", Varied(200000), MemberMethod::Zstd, CutShort))
+                 .Raw("<root>\\zstd-huge.bin", DamagedArchive("zstd-huge.bin", Varied(2000), MemberMethod::Zstd,
+                                                               [](EncodedMember& e) { e.header.expandedSize = 0x7FFFFFFF; }))
+                 .File({"good-lzma.txt", Repeated("good lzma ", 5000), MemberMethod::Lzma})
+                 .Raw("<root>\\lzma-flipped.bin", DamagedArchive("lzma-flipped.bin", Varied(200000), MemberMethod::Lzma,
+                                                                  [](EncodedMember& e) { e.stored[e.stored.size() / 2] ^= 0x55; }))
+                 .Raw("<root>\\lzma-sum.bin", DamagedArchive("lzma-sum.bin", Varied(20000), MemberMethod::Lzma, DamageChecksum));
+         },
+         nullptr,
+         {{"<root>\\zstd-cut.bin", "damaged in the package"},
+          {"<root>\\zstd-huge.bin", "damaged in the package"},
+          {"<root>\\lzma-flipped.bin", "damaged in the package"},
+          {"<root>\\lzma-sum.bin", "damaged in the package"}},
+         {{"good-lzma.txt", Repeated("good lzma ", 5000)}, {"good-zstd.txt", Repeated("good zstd ", 5000)}}, 3,
+         uint64_t{256} << 20},
         {"a member hidden in the stored data of the listed one", "nw-hidden",
          [](const std::string& dest) {
              MakeFolder(dest);

@@ -134,6 +134,46 @@ TEST(PackageBuilder, BuildsSectionsInStableOrderThatReadBack) {
     EXPECT_EQ(MemberOf(image, "SHORTCUT.PAK"), "<root>\\top.txt\r\nDesktop\r\n\r\nTop\r\n");
 }
 
+// method = auto follows the package's compression: zstd at fast and normal (and by default),
+// LZMA at max; a file that would not shrink is stored; a method given stays. Every file reads
+// back as it was, and the same description gives the same bytes although both cores compress.
+TEST(PackageBuilder, CompressionChoosesTheMethodOfAutoFiles) {
+    TempTree tree;
+    std::string text;
+    for (int i = 0; text.size() < 40000; ++i) text += "line " + std::to_string(i % 97) + " of a text file\n";
+    std::string noise;
+    for (uint32_t x = 1; noise.size() < 20000;) noise += static_cast<char>((x = x * 1103515245 + 12345) >> 23);
+    tree.Write("text.txt", text);
+    tree.Write("noise.bin", noise);
+    tree.Write("given.txt", text);
+    struct Case {
+        const char* compression;  // empty: not given
+        const char* textId;
+    } cases[] = {{"", "ZST"}, {"fast", "ZST"}, {"normal", "ZST"}, {"max", "LZM"}};
+    for (const Case& c : cases) {
+        std::string description = "[package]\ntitle = T\n";
+        if (*c.compression) description += std::string("compression = ") + c.compression + "\n";
+        description += "[file]\npath = text.txt\nsource = text.txt\n[file]\npath = noise.bin\nsource = noise.bin\n"
+                       "[file]\npath = given.txt\nsource = given.txt\nmethod = lzh\n";
+        const PackageDescription d = ParseDescription(description, "t.pkg");
+        const std::string bytes = BuildPackage(d, tree.root.string(), kRuntime);
+        EXPECT_EQ(bytes, BuildPackage(d, tree.root.string(), kRuntime)) << c.compression;
+        TSectionImage image(bytes);
+        EXPECT_EQ(image.ReadSection("<root>\\text.txt").substr(5, 3), c.textId) << c.compression;
+        EXPECT_EQ(image.ReadSection("<root>\\noise.bin").substr(5, 3), "NON") << c.compression;
+        EXPECT_EQ(image.ReadSection("<root>\\given.txt").substr(5, 3), "LZH") << c.compression;
+        EXPECT_EQ(MemberOf(image, "<root>\\text.txt"), text) << c.compression;
+        EXPECT_EQ(MemberOf(image, "<root>\\noise.bin"), noise) << c.compression;
+        EXPECT_EQ(MemberOf(image, "<root>\\given.txt"), text) << c.compression;
+    }
+    try {
+        ParseDescription("[package]\ntitle = T\ncompression = best\n[file]\npath = a\nsource = a\n", "t.pkg");
+        ADD_FAILURE() << "compression = best taken";
+    } catch (const EDescriptionError& e) {
+        EXPECT_EQ(e.Message().rfind("t.pkg:3: compression 'best' is not known", 0), 0u) << e.Message();
+    }
+}
+
 TEST(PackageBuilder, RefusesPathsLeavingTheRootAndMissingFiles) {
     TempTree tree;
     tree.Write("a.txt", "a");

@@ -35,9 +35,29 @@ TEST(JpegBitmap, HoldsTheDecodedRowsTopDown) {
     EXPECT_EQ(0, memcmp(expected.Pixels.data(), dib.dsBm.bmBits, expected.Pixels.size()));
 }
 
+// The system decodes the program's own pictures to the bytes libjpeg gives.
+TEST(JpegBitmap, OwnPicturesAreLibjpegsBytes) {
+    for (const char* name : {"ChooseImage.jpg", "Banner.jpg"}) {
+        const std::string jpeg = ReadForm(name);
+        ASSERT_FALSE(jpeg.empty()) << name;
+        TJpegBitmap bitmap(jpeg.data(), jpeg.size());
+        DIBSECTION dib{};
+        ASSERT_EQ(int(sizeof dib), GetObjectA(bitmap.Handle(), sizeof dib, &dib)) << name;
+        const TBgrImage expected = DecodeJpeg(jpeg.data(), jpeg.size());
+        ASSERT_EQ(expected.Width, dib.dsBm.bmWidth) << name;
+        ASSERT_EQ(expected.Height, dib.dsBm.bmHeight) << name;
+        EXPECT_EQ(0, memcmp(expected.Pixels.data(), dib.dsBm.bmBits, expected.Pixels.size())) << name;
+    }
+}
+
 TEST(JpegBitmap, BadBytesRaiseJpegError) {
     const char noise[] = "\xFF\xD8\xFF\xC0 not really a picture";
     EXPECT_THROW(TJpegBitmap(noise, sizeof noise), EJpegError);
+    // A picture cut after its frame header: the system refuses it (libjpeg would warn and
+    // decode a grey rest).
+    const std::string jpeg = ReadForm("ChooseImage.jpg");
+    const std::string cut = jpeg.substr(0, jpeg.size() / 2);
+    EXPECT_THROW(TJpegBitmap(cut.data(), cut.size()), EJpegError);
 }
 
 }  // namespace
