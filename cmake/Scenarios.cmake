@@ -44,8 +44,9 @@ function(ts_add_scenarios)
       foreach(page ${pages})
         set(test ${arg_PREFIX}${name}_cp${page})
         add_test(NAME ${test} COMMAND ${command})
+        # The pages of one scenario share its work folders (its Wine prefix among them): one at a time.
         set_tests_properties(${test} PROPERTIES LABELS "${arg_LABELS}" TIMEOUT ${arg_TIMEOUT} SKIP_RETURN_CODE 77
-                             ENVIRONMENT TS_WINE_CODEPAGE=${page})
+                             ENVIRONMENT TS_WINE_CODEPAGE=${page} RESOURCE_LOCK ${arg_PREFIX}${name})
       endforeach()
     endforeach()
   endforeach()
