@@ -1,4 +1,5 @@
-// Any bytes read as a settings file and as a password list without fault; whatever the
+// Any bytes read as a settings file, as the installer's settings and as a password list without
+// fault; whatever the
 // runtime's readers make of them, the builder's writers write so that the readers read it back
 // the same; every package path the builder's rule accepts maps inside the destination (and is
 // UTF-8 where the package says so); the UTF-8 fault finder agrees with the decoder; and a
@@ -8,6 +9,7 @@
 #include <string>
 
 #include "builder/PackageDescription.h"
+#include "package/InstallSettings.h"
 #include "package/PackageSettings.h"
 #include "package/PasswordFile.h"
 #include "paths/PathAliases.h"
@@ -32,6 +34,27 @@ static void Settings(const std::string& input) {
         const std::vector<TSettingsRecord> read = ReadSettingsRecords(again);
         Check(read.size() == 1 && read[0] == record);
     }
+}
+
+// The installer's settings read back as written; a destination keeps what follows its token.
+static void Install(const std::string& input) {
+    const TInstallSettings settings = ReadInstallSettings(input);
+    std::string text;
+    try {
+        text = InstallSettingsText(settings);
+    } catch (const EControlTextError&) {
+        return;
+    }
+    Check(ReadInstallSettings(text) == settings);
+    size_t length = 0;
+    const TKnownFolder folder = KnownFolderAt(input, length);
+    Check(length <= input.size() && (folder == TKnownFolder::None) == (length == 0));
+    const std::string expanded = ExpandKnownFolder(input, "C:\\Folder");
+    const std::string rest = input.substr(length);
+    Check(folder == TKnownFolder::None
+              ? expanded == input
+              : expanded.rfind("C:\\Folder", 0) == 0 && expanded.size() >= rest.size() &&
+                    expanded.compare(expanded.size() - rest.size(), rest.size(), rest) == 0);
 }
 
 static void Passwords(const std::string& input) {
@@ -100,6 +123,7 @@ static void Description(const std::string& input) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string input(reinterpret_cast<const char*>(data), size);
     Settings(input);
+    Install(input);
     Passwords(input);
     Paths(input, text::Encoding::Ansi);
     Paths(input, text::Encoding::Utf8);
