@@ -124,8 +124,9 @@ void ExpandLzma(Engine& e, int32_t expandedSize) {
         const size_t made = decoder.dicPos - before;
         output.Put(decoder.dic + before, made);
         produced += made;
-        if (produced == bound && status == LZMA_STATUS_NOT_FINISHED && taken == 0 && made == 0)
-            throw EDamagedMember("Damaged member -- data expand past the size of the file");
+        // A call that neither takes nor makes a byte never will: at the declared size the stream
+        // wants to go on (or holds zeros where its end marker should be).
+        if (taken == 0 && made == 0) throw EDamagedMember("Damaged member -- data expand past the size of the file");
     }
     output.Finish();
     // The end marker closes the stream: nothing may follow it.
