@@ -1,7 +1,7 @@
 // Published known answers for the two primitives, shared by the native tests (OpenSSL) and the
 // Windows tests (the system's CNG): PBKDF2-HMAC-SHA256 from RFC 7914 section 11 and the SHA-256
-// counterparts of the RFC 6070 cases, AES-256-GCM from the GCM specification's test cases 13
-// to 16 (McGrew and Viega).
+// counterparts of the RFC 6070 cases, AES-256-GCM from the published GCM test cases 13 to 16
+// (McGrew and Viega).
 #pragma once
 #include <cstdint>
 #include <string>
