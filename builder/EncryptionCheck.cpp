@@ -18,19 +18,6 @@
 
 namespace {
 
-// Counts the bytes an expansion writes and keeps none of them.
-class TCountingStream : public TStream {
-public:
-    int64_t count = 0;
-    size_t Read(void*, size_t) override { return 0; }
-    size_t Write(const void*, size_t size) override {
-        count += static_cast<int64_t>(size);
-        return size;
-    }
-    int64_t Seek(int64_t, os::SeekOrigin) override { return count; }
-    int64_t Size() override { return count; }
-};
-
 // A section's bytes read in place.
 class TViewStream : public TStream {
 public:

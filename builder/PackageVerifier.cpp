@@ -19,21 +19,6 @@
 
 namespace {
 
-// Takes a member's expanded bytes and keeps only their count (the codec sums them for the
-// checksum test), so that checking a member costs the same small memory whatever it expands to.
-class TDiscardingStream : public TStream {
-public:
-    int64_t count = 0;
-
-    size_t Read(void*, size_t) override { return 0; }
-    size_t Write(const void*, size_t size) override {
-        count += static_cast<int64_t>(size);
-        return size;
-    }
-    int64_t Seek(int64_t, os::SeekOrigin) override { return count; }
-    int64_t Size() override { return count; }
-};
-
 // Package paths: what the runtime would refuse, or write somewhere else than the name says.
 
 const size_t kRootPrefixLength = std::string(kRootPlaceholder).size() + 1;
@@ -262,7 +247,7 @@ std::vector<std::string> VerifyPackage(const std::string& bytes, const std::vect
                     problems.push_back(where + "member \"" + m.Name + "\" is locked");
                     continue;
                 }
-                TDiscardingStream expanded;
+                TCountingStream expanded;
                 TExpandOptions options;
                 options.StoredCheck = StoredCheckOf(encoding);
                 reader.Expand(m, expanded, codecState, options);

@@ -51,3 +51,18 @@ private:
     std::string data_;
     size_t position_ = 0;
 };
+
+// Takes bytes and keeps only their count: checking what a member expands to costs the same
+// small memory whatever its size.
+class TCountingStream : public TStream {
+public:
+    int64_t count = 0;
+
+    size_t Read(void*, size_t) override { return 0; }
+    size_t Write(const void*, size_t size) override {
+        count += static_cast<int64_t>(size);
+        return size;
+    }
+    int64_t Seek(int64_t, os::SeekOrigin) override { return count; }
+    int64_t Size() override { return count; }
+};
