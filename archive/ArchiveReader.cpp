@@ -102,7 +102,7 @@ int TArchiveReader::CheckHead(const TCustomMethod* custom) {
 
 int RecognizeMethod(const std::string& compressId, const TCustomMethod* custom) {
     const TMethodRow* row = FindMethodById(compressId);
-    if (row && row->kind == TMethodKind::Codec) return static_cast<int>(row->method);
+    if (row && (row->kind == TMethodKind::Codec || row->kind == TMethodKind::Block)) return static_cast<int>(row->method);
     int result = 0;
     if (custom && custom->Expand) {
         if (row && row->kind == TMethodKind::Caller)
@@ -130,6 +130,8 @@ std::vector<TArchiveMember> TArchiveReader::List() {
 TExpandResult TArchiveReader::Expand(const TArchiveMember& member, TStream& dest, TCodecState& state,
                                      const TExpandOptions& options) {
     if (member.Locked && options.Key == 0) throw EInvalidKey("File locked -- valid key required");
+    if (const TMethodRow* row = FindMethod(member.Method, Head().CompressId); row && row->kind == TMethodKind::Block)
+        throw EDamagedMember("A member of a block, which only its block reads");
     // Read before the stream is set at the member's data: the header may not have been yet.
     const std::string compressId = Head().CompressId;
     archive_.Seek(member.DataOffset, os::SeekOrigin::Begin);

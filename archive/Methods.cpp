@@ -16,6 +16,9 @@ constexpr TMethodRow kMethods[] = {
     // handler of the caller's: an archive written before them names none of them.
     {TMethod::Custom, "ZST", TMethodKind::Codec, codec::ExpandZstd, 4},
     {TMethod::Custom, "LZM", TMethodKind::Codec, codec::ExpandLzma, 5},
+    // Blocks: their members share the stream and the tables of the codec above them.
+    {TMethod::Custom, "ZSB", TMethodKind::Block, nullptr, 4},
+    {TMethod::Custom, "LZB", TMethodKind::Block, nullptr, 5},
 };
 
 }  // namespace

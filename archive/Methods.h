@@ -20,6 +20,7 @@ enum class TMethodKind {
     Copy,    // stored: the bytes are the member's
     Codec,   // through the codec engine
     Caller,  // through the caller's own handler (TCustomMethod, ArchiveReader.h)
+    Block,   // one stream with the block's other members (archive/BlockReader.h)
 };
 
 struct TMethodRow {

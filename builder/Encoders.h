@@ -2,6 +2,7 @@
 #pragma once
 #include <string>
 #include <string_view>
+#include <vector>
 
 std::string EncodeRle(std::string_view data);  // method 1
 std::string EncodeLzh(std::string_view data);  // method 2
@@ -10,5 +11,10 @@ std::string EncodeLzh(std::string_view data);  // method 2
 // runtime's memory bounds (archive/CodecLimits.h).
 std::string EncodeZstd(std::string_view data, int level);
 std::string EncodeLzma(std::string_view data, int preset, bool x86);
+// The same as one stream over `parts`, for a block (archive/BlockReader.h): for each part the
+// stream's bytes that came out while it went in, the last part's with the stream's end (an
+// LZMA stream's first with its filter byte and properties).
+std::vector<std::string> EncodeZstdStream(const std::vector<std::string_view>& parts, int level);
+std::vector<std::string> EncodeLzmaStream(const std::vector<std::string_view>& parts, int preset, bool x86);
 // A Windows program or library (an MZ header pointing at a PE header): the x86 filter helps it.
 bool LooksLikeProgram(std::string_view data);

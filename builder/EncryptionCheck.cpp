@@ -18,32 +18,6 @@
 
 namespace {
 
-// A section's bytes read in place.
-class TViewStream : public TStream {
-public:
-    explicit TViewStream(std::string_view bytes) : bytes_(bytes) {}
-    size_t Read(void* buffer, size_t count) override {
-        const size_t taken = position_ < bytes_.size() ? std::min(count, bytes_.size() - position_) : 0;
-        if (taken) std::memcpy(buffer, bytes_.data() + position_, taken);
-        position_ += taken;
-        return taken;
-    }
-    size_t Write(const void*, size_t) override { return 0; }
-    int64_t Seek(int64_t offset, os::SeekOrigin origin) override {
-        const int64_t base = origin == os::SeekOrigin::Begin ? 0
-                             : origin == os::SeekOrigin::Current ? static_cast<int64_t>(position_)
-                                                                 : static_cast<int64_t>(bytes_.size());
-        if (base + offset < 0) return -1;
-        position_ = static_cast<size_t>(base + offset);
-        return base + offset;
-    }
-    int64_t Size() override { return static_cast<int64_t>(bytes_.size()); }
-
-private:
-    std::string_view bytes_;
-    size_t position_ = 0;
-};
-
 // The first member of a section's archive, as the reader lists it.
 std::optional<TArchiveMember> FirstMember(std::string_view archive) {
     TViewStream stream(archive);

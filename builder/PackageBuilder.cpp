@@ -11,6 +11,7 @@
 #include <optional>
 #include <system_error>
 
+#include "builder/BlockWriter.h"
 #include "builder/PackageEncryption.h"
 #include "builder/PackageWriter.h"
 #include "builder/PrintableText.h"
@@ -380,6 +381,43 @@ TSettingsRecord SettingsRecordOf(const PackageSettings& s) {
     };
 }
 
+// One section of package files: a single file, or a block of several.
+struct TSectionPlan {
+    std::vector<size_t> files;  // indexes in file order
+};
+
+// Runs of files of one stream method and level, under no key, go into blocks of up to
+// kMaxBlockBytes; a file that fits in no block, or is alone in its run, gets a section of its own.
+std::vector<TSectionPlan> PlanSections(const std::vector<ArchiveMemberSource>& members,
+                                       const std::vector<std::optional<uint16_t>>& keys, bool solid) {
+    auto blockable = [&](size_t i) {
+        const MemberMethod m = members[i].method;
+        return solid && !keys[i] && (m == MemberMethod::Zstd || m == MemberMethod::Lzma) &&
+               members[i].data.size() < kMaxBlockBytes;
+    };
+    std::vector<TSectionPlan> plan;
+    size_t blockBytes = 0;
+    bool open = false;  // the last unit is a block that may take more files
+    for (size_t i = 0; i < members.size(); ++i) {
+        if (!blockable(i)) {
+            plan.push_back({{i}});
+            open = false;
+            continue;
+        }
+        const ArchiveMemberSource& first = open ? members[plan.back().files.front()] : members[i];
+        const bool fits = open && first.method == members[i].method && first.level == members[i].level &&
+                          blockBytes + members[i].data.size() <= kMaxBlockBytes;
+        if (!fits) {
+            plan.push_back({});
+            blockBytes = 0;
+            open = true;
+        }
+        plan.back().files.push_back(i);
+        blockBytes += members[i].data.size();
+    }
+    return plan;
+}
+
 }  // namespace
 
 std::string InfoText(const PackageSettings& settings) { return SettingsText(SettingsRecordOf(settings)); }
@@ -468,26 +506,48 @@ std::string BuildPackage(const PackageDescription& d, const std::string& baseFol
                            SingleMemberArchive(TextMember(kInstallMemberName, InstallSettingsText(install))));
     if (!s.licenceSource.empty())
         package.AddSection(package::kLicenceSection, SingleMemberArchive(LicenceMember(d, baseFolder)));
-    // The files are compressed on every core, each into its own archive, and added in order.
-    std::vector<std::string> archives(files.size());
-    std::atomic<uint64_t> fileBytes{0};
-    ForEachOnAllCores(files.size(), [&](size_t i) {
+    // The files are read, then compressed on every core: runs of files that share a method and
+    // no key into blocks, every other file into its own archive; the sections go in file order.
+    std::vector<ArchiveMemberSource> members(files.size());
+    uint64_t fileBytes = 0;
+    for (size_t i = 0; i < files.size(); ++i) {
         const PendingFile& f = files[i];
-        ArchiveMemberSource member = MemberFromFile(FilePart(f.packagePath), f.source, f.method);
-        fileBytes += member.data.size();
-        ChooseMethod(member, s.compression);
-        const std::string section = kRootPrefix + f.packagePath;
-        archives[i] = keys[i] ? encryption->Archive(member, section, *keys[i]) : SingleMemberArchive(member);
+        members[i] = MemberFromFile(FilePart(f.packagePath), f.source, f.method);
+        fileBytes += members[i].data.size();
+        ChooseMethod(members[i], s.compression);
+    }
+    const std::vector<TSectionPlan> plan = PlanSections(members, keys, s.solid);
+    std::vector<std::string> archives(plan.size());
+    ForEachOnAllCores(plan.size(), [&](size_t u) {
+        const TSectionPlan& unit = plan[u];
+        if (unit.files.size() > 1) {
+            std::vector<ArchiveMemberSource> block;
+            for (size_t i : unit.files) {
+                block.push_back(std::move(members[i]));
+                block.back().name = kRootPrefix + files[i].packagePath;
+            }
+            archives[u] = BlockArchive(block);
+            return;
+        }
+        const size_t i = unit.files.front();
+        const std::string section = kRootPrefix + files[i].packagePath;
+        archives[u] = keys[i] ? encryption->Archive(members[i], section, *keys[i]) : SingleMemberArchive(members[i]);
+        members[i] = {};
     });
     if (figures) {
         figures->FileBytes = fileBytes;
         figures->ArchiveBytes = 0;
         for (const std::string& archive : archives) figures->ArchiveBytes += archive.size();
+        figures->Blocks = 0;
+        for (const TSectionPlan& unit : plan) figures->Blocks += unit.files.size() > 1;
     }
-    for (size_t i = 0; i < files.size(); ++i) {
+    size_t blocks = 0;
+    for (size_t u = 0; u < plan.size(); ++u) {
         // The mark above says how the names are stored: a 0xB6 of a letter as 0xFF.
-        package.AddSection(package::StoredSectionName(kRootPrefix + files[i].packagePath), archives[i]);
-        std::string().swap(archives[i]);
+        const std::string name = plan[u].files.size() > 1 ? BlockSectionName(++blocks)
+                                                          : kRootPrefix + files[plan[u].files.front()].packagePath;
+        package.AddSection(package::StoredSectionName(name), archives[u]);
+        std::string().swap(archives[u]);
     }
     return package.Release();
 }

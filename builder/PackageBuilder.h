@@ -1,5 +1,6 @@
 // Turns a package description into a package: the runtime image followed by the control
-// sections and one "<root>\..." section per file. The first control section is the mark of a
+// sections and the files' sections: one "<root>\..." section per file, or a block section
+// ("<block>NNNNNN", BlockWriter.h) for a run of files compressed together. The first control section is the mark of a
 // UTF-8 package (UTF8.PAK): every name and text comes from the description or the source
 // folders as UTF-8 and goes in unchanged.
 #pragma once
@@ -28,6 +29,7 @@ std::string InfoText(const PackageSettings& settings);
 struct TBuildFigures {
     uint64_t FileBytes = 0;     // the package files as read
     uint64_t ArchiveBytes = 0;  // their sections' archives in the package
+    uint64_t Blocks = 0;        // sections that hold several files (BlockWriter.h)
 };
 std::string BuildPackage(const PackageDescription& description, const std::string& baseFolder,
                          const std::string& runtimeImage, std::vector<std::string>* warnings = nullptr,

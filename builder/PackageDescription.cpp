@@ -39,7 +39,7 @@ const char* const kPackageKeys[] = {
     "extract-to-temp", "run-after", "run-after-command", "banner", "width", "height", "maximized", "brand-label",
     "extract-caption", "icon", "use-icon", "password", "product-name", "product-version", "company", "description",
     "copyright", "privileges", "destination", "on-clash", "run-after-wait", "cleanup", "licence", "finish-message", "compression",
-    nullptr};
+    "solid", nullptr};
 const char* const kFileKeys[] = {"path", "source", "password", "method", nullptr};
 const char* const kFolderKeys[] = {"path", "source", "password", "method", "exclude", nullptr};
 const char* const kShortcutKeys[] = {"target", "location", "group", "name", nullptr};
@@ -281,6 +281,7 @@ private:
         else if (key == "licence") s.licenceSource = value;
         else if (key == "finish-message") s.finishMessage = value;
         else if (key == "compression") s.compression = CompressionOf(value);
+        else if (key == "solid") s.solid = Flag(value);
         else Fail("unknown key '" + key + "' in [package]" + Suggestion(key, kPackageKeys));
     }
 

@@ -82,6 +82,7 @@ struct PackageSettings {
     std::string licenceSource;   // a text or RTF file the user accepts before anything is written
     std::string finishMessage;   // shown after a complete run
     Compression compression = Compression::Normal;
+    bool solid = true;  // runs of files of one method compressed together in blocks
 };
 
 struct PackageFileEntry {

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "archive/ArchiveReader.h"
+#include "archive/BlockReader.h"
 #include "builder/PrintableText.h"
 #include "package/ControlMember.h"
 #include "package/ControlSections.h"
@@ -149,10 +150,14 @@ void CheckSettingsText(const std::string& text, const std::string& where, std::v
         problems.push_back(where + CutAt(text, reader) + ": the settings from there on are never read");
 }
 
-// The control texts, after every section has been looked at.
-void CheckControlTexts(const TSectionImage& image, text::Encoding encoding, std::vector<std::string>& problems) {
+// The control texts, after every section has been looked at; `blockFiles`: the files of blocks,
+// which passwords may protect as they protect sections.
+void CheckControlTexts(const TSectionImage& image, text::Encoding encoding, const std::vector<std::string>& blockFiles,
+                       std::vector<std::string>& problems) {
     std::vector<std::string> names;
     for (int32_t n = 1; n <= image.SectionCount(); ++n) names.push_back(image.SectionName(n));
+    std::vector<std::string> files = names;
+    files.insert(files.end(), blockFiles.begin(), blockFiles.end());
     for (int32_t n = 1; n <= image.SectionCount(); ++n) {
         const std::string& name = names[n - 1];
         const bool passwords = name == package::kPasswordSection;
@@ -163,10 +168,38 @@ void CheckControlTexts(const TSectionImage& image, text::Encoding encoding, std:
         const std::optional<std::string> text = ControlText(image.ReadSection(name));
         if (!text) continue;
         const std::string where = "section " + std::to_string(n) + " \"" + name + "\": ";
-        if (passwords) CheckPasswordText(*text, names, encoding, where, problems);
+        if (passwords) CheckPasswordText(*text, files, encoding, where, problems);
         else if (encoding == text::Encoding::Utf8) CheckUtf8Text(*text, where, problems);
         if (settings) CheckSettingsText(*text, where, problems);
     }
+}
+
+// A block: each file's name as a section's would be checked, and the whole stream decoded
+// (nothing kept) with every file's size and checksum. False for a section that holds no block.
+bool CheckBlock(const std::string& data, text::Encoding encoding, const std::string& where,
+                std::vector<std::pair<std::string, std::string>>& fileSections, std::vector<std::string>& blockFiles,
+                TCodecState& state, std::vector<std::string>& problems) {
+    TMemoryStream archive(data);
+    TArchiveReader reader(archive);
+    if (!reader.Head().MagicMatches || !IsBlockArchive(reader.Head().CompressId)) return false;
+    TBlockReader block(reader, archive, reader.List(), state);
+    if (block.Members().empty()) problems.push_back(where + "a block that holds no files");
+    for (size_t i = 0; i < block.Members().size(); ++i) {
+        const std::string& name = block.Members()[i].Name;
+        const std::string at = where + "file \"" + PrintableText(name) + "\": ";
+        if (encoding == text::Encoding::Utf8 && !IsUtf8(name)) problems.push_back(at + "its name is not UTF-8");
+        if (!ContainsRoot(name)) problems.push_back(at + "not below <root>");
+        CheckSectionPath(name, encoding, at, problems);
+        if (ContainsRoot(name) && MapsInsideDestination(name)) fileSections.push_back({name, at});
+        blockFiles.push_back(name);
+        try {
+            TCountingStream expanded;
+            block.Expand(i, expanded);
+        } catch (const Exception& e) {
+            problems.push_back(at + e.ClassName() + ": " + e.Message());
+        }
+    }
+    return true;
 }
 
 // The package as a whole: it holds sections at all, and matches the digests its builder
@@ -201,6 +234,7 @@ std::vector<std::string> VerifyPackage(const std::string& bytes, const std::vect
     const int32_t count = image.SectionCount();
     const std::optional<package::TCipherSection> cipher = ReadCipherSection(image);
     std::vector<std::pair<std::string, std::string>> fileSections;  // name and where, for aliases
+    std::vector<std::string> blockFiles;
     TCodecState codecState;
     for (int32_t n = 1; n <= count; ++n) {
         const std::string name = image.SectionName(n);
@@ -218,6 +252,9 @@ std::vector<std::string> VerifyPackage(const std::string& bytes, const std::vect
                                    "\", the mark of a UTF-8 package; the runtime takes the package for damaged");
             continue;
         }
+        if (package::IsBlockSectionName(name) &&
+            CheckBlock(data, encoding, where, fileSections, blockFiles, codecState, problems))
+            continue;
         const bool isFile = ContainsRoot(name);
         if (isFile) CheckSectionPath(name, encoding, where, problems);
         if (isFile && MapsInsideDestination(name)) fileSections.push_back({name, where});
@@ -261,7 +298,7 @@ std::vector<std::string> VerifyPackage(const std::string& bytes, const std::vect
         }
     }
     CheckPathAliases(fileSections, encoding, problems);
-    CheckControlTexts(image, encoding, problems);
+    CheckControlTexts(image, encoding, blockFiles, problems);
     const TEncryptionSummary encrypted = CheckEncryption(image, passwords, problems);
     if (summary) *summary = encrypted;
     CheckWholePackage(image, problems);

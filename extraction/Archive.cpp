@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "archive/BlockReader.h"
 #include "extraction/MemberFile.h"
 #include "platform/Os.h"
 #include "platform/Stream.h"
@@ -50,7 +51,12 @@ void TArchive::ExpandArchiveStream(TStream& stream, TStringList* list) {
     TCodecState state;
     TStringList written;
     int64_t total = 0;
-    for (const TArchiveMember& member : reader.List()) {
+    const std::vector<TArchiveMember> members = reader.List();
+    // A block's members come out of one stream, which its reader follows from member to member.
+    std::unique_ptr<TBlockReader> block;
+    if (IsBlockArchive(reader.Head().CompressId)) block = std::make_unique<TBlockReader>(reader, stream, members, state);
+    for (size_t index = 0; index < members.size(); ++index) {
+        const TArchiveMember& member = members[index];
         if (total >= totalSize) break;
         if (list && list->IndexOf(member.Name) < 0) continue;
         std::string path = (!member.Name.empty() && member.Name[0] == '\\') ? member.Name : targetPath_ + member.Name;
@@ -61,8 +67,15 @@ void TArchive::ExpandArchiveStream(TStream& stream, TStringList* list) {
         }
         // Asked once: on some systems a name that is not there costs a scan of its folder.
         const bool standing = os::FileExists(path);
-        if (WriteMemberFile(reader, member, path, standing, state, options, fileOptions) != TMemberFileResult::Written)
-            continue;
+        const TMemberFileResult result =
+            block ? WriteMemberFile(member, path, standing,
+                                    [&](TStream& dest) {
+                                        block->Expand(index, dest, options);
+                                        return TExpandResult::Done;
+                                    },
+                                    fileOptions)
+                  : WriteMemberFile(reader, member, path, standing, state, options, fileOptions);
+        if (result != TMemberFileResult::Written) continue;
         total += member.ExpandedSize;
         written.Add(path);
     }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "archive/ArchiveReader.h"
+#include "archive/BlockReader.h"
 #include "crypto/SealedStage.h"
 #include "extraction/MemberFile.h"
 #include "extraction/NotWritten.h"
@@ -73,6 +74,9 @@ private:
     bool AskFilePassword(const std::string& name, const TPasswordMatch& match);
     std::unique_ptr<TStream> OpenSealed(const std::string& name, TStream& stored, const TArchiveMember& member);
     void WriteSection(const std::string& name);
+    bool ReadyDestination(const std::string& name, std::string& path, bool& fileStands);
+    void WriteBlockFile(const package::TBlockFile& file, const std::string& path, bool fileStands);
+    TBlockReader& OpenBlock(const std::string& name);
     void MakeFolders(const std::string& folder);
     bool SettleClash(const std::string& path);
     void WriteFile(TArchiveReader& reader, const std::string& name, const TArchiveMember& member,
@@ -94,6 +98,38 @@ private:
     uint32_t lastRepaint_ = 0;
     bool ownFolder_ = false;    // the files go to a folder of their own, removed after the run
     TWrittenRecord written_;    // what this run wrote, for that removal
+    // The block the last file came from: its files come one after another, and its stream is
+    // read on from one to the next.
+    struct TOpenBlock;
+    std::unique_ptr<TOpenBlock> block_;
+    int64_t fileDone_ = 0;  // of a file from a block: bytes written so far, of fileSize_
+    int64_t fileSize_ = 0;
+};
+
+struct TExtractionRun::TOpenBlock {
+    TOpenBlock(std::string blockName, TSectionStream stream, TCodecState& state)
+        : name(std::move(blockName)), section(std::move(stream)), reader(section), block(reader, section, reader.List(), state) {}
+    std::string name;
+    TSectionStream section;
+    TArchiveReader reader;
+    TBlockReader block;
+};
+
+// A file's bytes on their way out, counted for its progress.
+class TCountedStream final : public TStream {
+public:
+    TCountedStream(TStream& dest, int64_t& count) : dest_(dest), count_(count) {}
+    size_t Read(void*, size_t) override { return 0; }
+    size_t Write(const void* buffer, size_t count) override {
+        const size_t n = dest_.Write(buffer, count);
+        count_ += static_cast<int64_t>(n);
+        return n;
+    }
+    int64_t Seek(int64_t offset, os::SeekOrigin origin) override { return dest_.Seek(offset, origin); }
+
+private:
+    TStream& dest_;
+    int64_t& count_;
 };
 
 TExitCode TExtractionRun::Execute() {
@@ -210,6 +246,10 @@ int64_t TExtractionRun::BytesToWrite() {
     int64_t total = 0;
     for (const std::string& name : package_.Walked) {
         if (PlaceOfSection(name) != TSectionPlace::Destination) continue;
+        if (const auto file = package_.BlockFiles.find(name); file != package_.BlockFiles.end()) {
+            total += std::max<int32_t>(file->second.ExpandedSize, 0);
+            continue;
+        }
         try {
             // Headers only: no progress to show for them.
             TSectionStream section(
@@ -281,6 +321,14 @@ void TExtractionRun::WriteSection(const std::string& name) {
         if (name == unreadable) throw EFileNotWritten(reason::kNameNotRepresentable);
     const TSectionPlace place = PlaceOfSection(name);
     if (place == TSectionPlace::Refused) throw EFileNotWritten(reason::kLeadsOutside);
+    std::string path;
+    bool fileStands = false;
+    if (const auto file = package_.BlockFiles.find(name); file != package_.BlockFiles.end()) {
+        // The shortcut list is read by the run, never packed with the files.
+        if (place != TSectionPlace::Destination) throw EFileNotWritten(reason::kDamaged);
+        if (ReadyDestination(name, path, fileStands)) WriteBlockFile(file->second, path, fileStands);
+        return;
+    }
     TSectionStream section = OpenSection(name);
     TArchiveReader reader(section);
     const std::vector<TArchiveMember> members = reader.List();
@@ -291,16 +339,54 @@ void TExtractionRun::WriteSection(const std::string& name) {
         shortcutListPassed_ = true;
         return;
     }
-    const std::string path = MapRoot(name, destFolder_);
+    if (ReadyDestination(name, path, fileStands)) WriteFile(reader, name, members[member], path, fileStands);
+}
+
+// The file's folders made and a clash settled: false when the user keeps the file there.
+// `fileStands`: a file is still at the path, to be replaced.
+bool TExtractionRun::ReadyDestination(const std::string& name, std::string& path, bool& fileStands) {
+    path = MapRoot(name, destFolder_);
     if (!FitsTheSystem(path)) throw EFileNotWritten(reason::kPathTooLong);
     MakeFolders(FolderPart(path));
     // Asked once: on some systems a name that is not there costs a scan of its folder.
     const uint32_t attributes = os::GetAttributes(path);
     const bool standing = attributes != os::kInvalidAttributes;
     if (standing && (attributes & os::kAttrDirectory) != 0) throw EFileNotWritten(reason::kFolderInTheWay);
-    if (standing && !package_.ExtractToTemp && !SettleClash(path)) return;
+    if (standing && !package_.ExtractToTemp && !SettleClash(path)) return false;
     // A clash settled by renaming the old file leaves none at the path.
-    WriteFile(reader, name, members[member], path, standing && os::FileExists(path));
+    fileStands = standing && os::FileExists(path);
+    return true;
+}
+
+// A file of a block: its block's stream is read on to it, past the files skipped since the last.
+void TExtractionRun::WriteBlockFile(const package::TBlockFile& file, const std::string& path, bool fileStands) {
+    TBlockReader& block = OpenBlock(file.Block);
+    if (file.Member >= block.Members().size()) throw EFileNotWritten(reason::kDamaged);
+    fileDone_ = 0;
+    fileSize_ = file.ExpandedSize;
+    const TMemberExpansion expand = [&](TStream& dest) {
+        TCountedStream counted(dest, fileDone_);
+        block.Expand(file.Member, counted, expandOptions_);
+        return TExpandResult::Done;
+    };
+    if (WriteMemberFile(block.Members()[file.Member], path, fileStands, expand) != TMemberFileResult::Written)
+        throw EFileNotWritten(reason::kDamaged);
+    written_.FileWritten(path);
+    host_.FileDone(TFileOutcome::Written, path, "");
+}
+
+TBlockReader& TExtractionRun::OpenBlock(const std::string& name) {
+    if (block_ && block_->name == name) return block_->block;
+    block_.reset();
+    // Its progress is the file's, counted as it is written; the reads keep the window answering.
+    TSectionStream section(
+        host_.SectionData(name), [this](int64_t, int64_t) { Pace(fileDone_, fileSize_); },
+        [this](std::string_view part, void* buffer) { host_.CopySectionBytes(part, buffer); });
+    block_ = std::make_unique<TOpenBlock>(name, std::move(section), codecState_);
+    TArchiveReader& reader = block_->reader;
+    reader.CheckHead();
+    if (!IsBlockArchive(reader.Head().CompressId)) throw EFileNotWritten(reason::kDamaged);
+    return block_->block;
 }
 
 // Every missing level of the folder, by its full path; the first that cannot be made ends it.

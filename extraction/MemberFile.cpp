@@ -55,6 +55,12 @@ void RemoveUnfinished(std::unique_ptr<TFileStream>& out, const std::string& targ
 TMemberFileResult WriteMemberFile(TArchiveReader& reader, const TArchiveMember& member, const std::string& path,
                                   bool standing, TCodecState& state, const TExpandOptions& expand,
                                   const TMemberFileOptions& options) {
+    return WriteMemberFile(
+        member, path, standing, [&](TStream& dest) { return reader.Expand(member, dest, state, expand); }, options);
+}
+
+TMemberFileResult WriteMemberFile(const TArchiveMember& member, const std::string& path, bool standing,
+                                  const TMemberExpansion& expand, const TMemberFileOptions& options) {
     if (static_cast<int64_t>(member.ExpandedSize) > AvailableSpaceFor(path, standing, options.FreeBytes))
         throw EInsufficientDiskSpace("Not enough disk space to expand " + path);
     if (options.MakeDirectories) MakeDirectoryPath(FolderPart(path));
@@ -64,7 +70,7 @@ TMemberFileResult WriteMemberFile(TArchiveReader& reader, const TArchiveMember& 
     if (!out) return TMemberFileResult::NotCreated;
     const uint32_t attributes = static_cast<uint16_t>(member.Attributes);
     try {
-        if (reader.Expand(member, *out, state, expand) == TExpandResult::Stopped) {
+        if (expand(*out) == TExpandResult::Stopped) {
             RemoveUnfinished(out, target);
             return TMemberFileResult::Stopped;
         }

@@ -35,6 +35,12 @@ TMemberFileResult WriteMemberFile(TArchiveReader& reader, const TArchiveMember& 
                                   bool standing, TCodecState& state, const TExpandOptions& expand,
                                   const TMemberFileOptions& options = {});
 
+// The same with the member's bytes from elsewhere (a block, say): `expand` writes them into the
+// stream it is given.
+using TMemberExpansion = std::function<TExpandResult(TStream& dest)>;
+TMemberFileResult WriteMemberFile(const TArchiveMember& member, const std::string& path, bool standing,
+                                  const TMemberExpansion& expand, const TMemberFileOptions& options = {});
+
 // Free bytes for a file at path, counting the file already there (`standing`).
 int64_t AvailableSpaceFor(const std::string& path, bool standing, const TDriveFreeBytes& freeBytes = {});
 // Creates the folder and any missing parents; a folder of one or two characters is not made.

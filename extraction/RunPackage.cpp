@@ -38,6 +38,7 @@ TRunPackage RunPackageOf(const package::TLoadedPackage& loaded, const std::strin
     TRunPackage package;
     package.Sections = loaded.Sections;
     package.Walked = loaded.Walked;
+    package.BlockFiles = loaded.BlockFiles;
     package.UnreadableNames = loaded.UnreadableNames;
     package.ProtectedFiles.Assign(loaded.ProtectedFiles);
     package.FilePasswords.Assign(loaded.FilePasswords);

@@ -28,6 +28,11 @@ inline constexpr const char* kLicenceSection = "LICENCE.PAK";
 // the passwords, if any, are a gate only, as in every package made before it existed.
 inline constexpr const char* kCipherSection = "CIPHER.PAK";
 
+// A section named this and six digits holds a block: several package files compressed as one
+// stream (archive/BlockReader.h), which take its place in the lists of files.
+inline constexpr std::string_view kBlockSectionPrefix = "<block>";
+inline bool IsBlockSectionName(std::string_view name) { return name.substr(0, kBlockSectionPrefix.size()) == kBlockSectionPrefix; }
+
 inline bool IsControlSectionName(std::string_view name) {
     return name == kDocumentSection || name == kIconSection || name == kPasswordSection || name == kInfoSection ||
            name == kShortcutSection || name == kTextEncodingSection || name == kInstallSection ||

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "archive/BlockReader.h"
 #include "package/CipherSection.h"
 #include "package/ControlMember.h"
 #include "package/ControlSections.h"
@@ -30,6 +31,10 @@ public:
         if (!loaded_.Branded && unbranded_) unbranded_();
         if (!ReadMark()) return;
         ReadControlSections();
+        if (loaded_.Failure == TLoadFailure::None) {
+            ReadBlocks(loaded_.Sections);
+            ReadBlocks(loaded_.Walked);
+        }
     }
 
 private:
@@ -74,6 +79,40 @@ private:
                 return;
             }
         }
+    }
+
+    // The files of each block take its place in `names`, named as the program takes them.
+    void ReadBlocks(std::vector<std::string>& names) {
+        std::vector<std::string> read;
+        for (std::string& name : names) {
+            std::vector<std::string> files;
+            if (IsBlockSectionName(name)) files = BlockFileNames(name);
+            if (files.empty()) {
+                read.push_back(std::move(name));
+                continue;
+            }
+            for (std::string& file : files) read.push_back(std::move(file));
+        }
+        names = std::move(read);
+    }
+
+    // The names of a block's files, noted in BlockFiles; none for a section that holds no block.
+    std::vector<std::string> BlockFileNames(const std::string& block) {
+        std::vector<std::string> names;
+        TViewStream stream(source_.Data(block));
+        TArchiveReader reader(stream);
+        if (!reader.Head().MagicMatches || !IsBlockArchive(reader.Head().CompressId)) return names;
+        const std::vector<TArchiveMember> members = reader.List();
+        for (size_t i = 0; i < members.size(); ++i) {
+            std::optional<std::string> name = NameFromPackage(members[i].Name, loaded_.Encoding);
+            if (!name) {
+                name = TextFromPackage(members[i].Name, loaded_.Encoding);
+                loaded_.UnreadableNames.push_back(*name);
+            }
+            loaded_.BlockFiles.emplace(*name, TBlockFile{block, i, members[i].ExpandedSize});
+            names.push_back(std::move(*name));
+        }
+        return names;
     }
 
     std::string Expand(const std::string& archiveBytes) {

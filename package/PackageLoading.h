@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -59,6 +60,14 @@ struct TSettingsLine {
     int32_t number = 0;
 };
 
+// A package file packed in a block (archive/BlockReader.h): the block's section and the member
+// that holds it.
+struct TBlockFile {
+    std::string Block;
+    size_t Member = 0;
+    int32_t ExpandedSize = 0;
+};
+
 struct TLoadedPackage {
     TLoadFailure Failure = TLoadFailure::None;
     std::string DamageText;       // DamagedImage: the message to show
@@ -68,8 +77,11 @@ struct TLoadedPackage {
 
     text::Encoding Encoding = text::Encoding::Ansi;
     TStoredCheck StoredCheck = TStoredCheck::WhenGiven;
-    std::vector<std::string> Sections;         // every section, in image order, named as the program takes them
+    // Every section, in image order, named as the program takes them; the files of a block
+    // stand in its place, in their order in it.
+    std::vector<std::string> Sections;
     std::vector<std::string> Walked;           // those left once the mark and the control sections read are taken out
+    std::map<std::string, TBlockFile> BlockFiles;  // the files of blocks, by name
     std::vector<std::string> UnreadableNames;  // names that cannot be represented: never written
     bool ReadControlSections = false;          // whether any control section was read
 

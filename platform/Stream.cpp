@@ -66,3 +66,20 @@ int64_t TMemoryStream::Seek(int64_t offset, os::SeekOrigin origin) {
     position_ = static_cast<size_t>(target);
     return target;
 }
+
+size_t TViewStream::Read(void* buffer, size_t count) {
+    if (position_ >= bytes_.size()) return 0;
+    const size_t n = std::min(count, bytes_.size() - position_);
+    std::memcpy(buffer, bytes_.data() + position_, n);
+    position_ += n;
+    return n;
+}
+
+int64_t TViewStream::Seek(int64_t offset, os::SeekOrigin origin) {
+    const int64_t base = origin == os::SeekOrigin::Begin     ? 0
+                         : origin == os::SeekOrigin::Current ? static_cast<int64_t>(position_)
+                                                             : static_cast<int64_t>(bytes_.size());
+    if (base + offset < 0) return -1;
+    position_ = static_cast<size_t>(base + offset);
+    return base + offset;
+}

@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "platform/Os.h"
 
@@ -49,6 +50,20 @@ public:
 
 private:
     std::string data_;
+    size_t position_ = 0;
+};
+
+// A stream over bytes it does not own, read-only.
+class TViewStream : public TStream {
+public:
+    explicit TViewStream(std::string_view bytes) : bytes_(bytes) {}
+    size_t Read(void* buffer, size_t count) override;
+    size_t Write(const void*, size_t) override { return 0; }
+    int64_t Seek(int64_t offset, os::SeekOrigin origin) override;
+    int64_t Size() override { return static_cast<int64_t>(bytes_.size()); }
+
+private:
+    std::string_view bytes_;
     size_t position_ = 0;
 };
 

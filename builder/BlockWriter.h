@@ -1,0 +1,21 @@
+// Blocks: runs of package files compressed as one stream in one section (archive/BlockReader.h),
+// so that each file is coded with the files before it as its dictionary and pays the format's
+// cost once, in its member header, instead of in a section of its own.
+#pragma once
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "builder/ArchiveWriter.h"
+
+// What a block may hold, in bytes of its files: skipping a file decodes and drops what comes
+// before it in its block, so a block stays small enough for that to cost little.
+constexpr size_t kMaxBlockBytes = size_t(32) << 20;
+// The name of the block section `number`: six digits after the prefix
+// (package/ControlSections.h) sort them and keep one name from beginning another.
+std::string BlockSectionName(size_t number);
+
+// The archive of a block of `files`, each of the same method (Zstd or Lzma) and level; their
+// names are the package's, "<root>\..." as written. The LZMA stream takes the x86 filter when
+// programs are most of its bytes.
+std::string BlockArchive(const std::vector<ArchiveMemberSource>& files);
