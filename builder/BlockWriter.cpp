@@ -17,7 +17,9 @@ std::string BlockSectionName(size_t number) {
     return std::string(package::kBlockSectionPrefix) + digits;
 }
 
-std::string BlockArchive(const std::vector<ArchiveMemberSource>& files) {
+std::string BlockArchive(const std::vector<ArchiveMemberSource>& files) { return BlockWriter(files).Bytes(); }
+
+ArchiveWriter BlockWriter(const std::vector<ArchiveMemberSource>& files) {
     if (files.empty()) throw EBuildError("A block of no files");
     const MemberMethod method = files.front().method;
     const int level = files.front().level;
@@ -63,5 +65,5 @@ std::string BlockArchive(const std::vector<ArchiveMemberSource>& files) {
         h.lockWord = 0;
         writer.Members().push_back(std::move(member));
     }
-    return writer.Bytes();
+    return writer;
 }

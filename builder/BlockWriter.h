@@ -19,3 +19,5 @@ std::string BlockSectionName(size_t number);
 // names are the package's, "<root>\..." as written. The LZMA stream takes the x86 filter when
 // programs are most of its bytes.
 std::string BlockArchive(const std::vector<ArchiveMemberSource>& files);
+// The same as a writer whose members may still be changed (tests make damaged blocks so).
+ArchiveWriter BlockWriter(const std::vector<ArchiveMemberSource>& files);

@@ -130,6 +130,7 @@ struct PendingFile {
     std::string password;
     MemberMethod method;
     std::string where;  // of the key that gave its package path, for messages about the path
+    bool solid = true;  // may go into a block
 };
 
 // True when `path` is `folder` or lies below it (both resolved, as RealPath gives them).
@@ -200,7 +201,7 @@ void AddFolder(const PackageFolderEntry& folder, const PackageDescription& d, co
             // The package being written, and an earlier one, would go into the next.
             if (IsOwnFile(diskPath, d.ownFiles)) continue;
             CheckSource(diskPath, packagePath, "file", where);
-            out.push_back({packagePath, diskPath, folder.password, folder.method, where});
+            out.push_back({packagePath, diskPath, folder.password, folder.method, where, folder.solid});
         }
     }
     for (size_t i = 0; i < used.size(); ++i)
@@ -389,10 +390,11 @@ struct TSectionPlan {
 // Runs of files of one stream method and level, under no key, go into blocks of up to
 // kMaxBlockBytes; a file that fits in no block, or is alone in its run, gets a section of its own.
 std::vector<TSectionPlan> PlanSections(const std::vector<ArchiveMemberSource>& members,
-                                       const std::vector<std::optional<uint16_t>>& keys, bool solid) {
+                                       const std::vector<std::optional<uint16_t>>& keys,
+                                       const std::vector<PendingFile>& files, bool solid) {
     auto blockable = [&](size_t i) {
         const MemberMethod m = members[i].method;
-        return solid && !keys[i] && (m == MemberMethod::Zstd || m == MemberMethod::Lzma) &&
+        return solid && files[i].solid && !keys[i] && (m == MemberMethod::Zstd || m == MemberMethod::Lzma) &&
                members[i].data.size() < kMaxBlockBytes;
     };
     std::vector<TSectionPlan> plan;
@@ -438,7 +440,7 @@ std::string BuildPackage(const PackageDescription& d, const std::string& baseFol
                                                                                      : "the package being built") +
                               ", which never goes into the package");
         files.push_back({NormalPackagePath(e.packagePath), source, e.password, e.method,
-                         Where(file, e.pathLine ? e.pathLine : e.line)});
+                         Where(file, e.pathLine ? e.pathLine : e.line), e.solid});
     }
     for (const PackageFolderEntry& f : d.folders) AddFolder(f, d, baseFolder, files, notes);
 
@@ -516,7 +518,7 @@ std::string BuildPackage(const PackageDescription& d, const std::string& baseFol
         fileBytes += members[i].data.size();
         ChooseMethod(members[i], s.compression);
     }
-    const std::vector<TSectionPlan> plan = PlanSections(members, keys, s.solid);
+    const std::vector<TSectionPlan> plan = PlanSections(members, keys, files, s.solid);
     std::vector<std::string> archives(plan.size());
     ForEachOnAllCores(plan.size(), [&](size_t u) {
         const TSectionPlan& unit = plan[u];

@@ -40,8 +40,8 @@ const char* const kPackageKeys[] = {
     "extract-caption", "icon", "use-icon", "password", "product-name", "product-version", "company", "description",
     "copyright", "privileges", "destination", "on-clash", "run-after-wait", "cleanup", "licence", "finish-message", "compression",
     "solid", nullptr};
-const char* const kFileKeys[] = {"path", "source", "password", "method", nullptr};
-const char* const kFolderKeys[] = {"path", "source", "password", "method", "exclude", nullptr};
+const char* const kFileKeys[] = {"path", "source", "password", "method", "solid", nullptr};
+const char* const kFolderKeys[] = {"path", "source", "password", "method", "solid", "exclude", nullptr};
 const char* const kShortcutKeys[] = {"target", "location", "group", "name", nullptr};
 const char* const kSections[] = {"package", "file", "folder", "shortcut", nullptr};
 
@@ -321,6 +321,7 @@ private:
         else if (key == "source") e.source = value, e.sourceLine = line_;
         else if (key == "password") e.password = Password(value, e.passwordLine);
         else if (key == "method") e.method = Method(value);
+        else if (key == "solid") e.solid = Flag(value);
         else return false;
         return true;
     }

@@ -90,6 +90,7 @@ struct PackageFileEntry {
     std::string source;       // file to read, as given (relative to the description's folder)
     std::string password;
     MemberMethod method = MemberMethod::Auto;
+    bool solid = true;  // no: kept out of blocks whatever the package says
     int line = 0;             // of its [file] header
     int pathLine = 0, sourceLine = 0;  // of its keys, for messages about either
     int passwordLine = 0;
@@ -108,6 +109,7 @@ struct PackageFolderEntry {
     std::string source;
     std::string password;
     MemberMethod method = MemberMethod::Auto;
+    bool solid = true;  // no: kept out of blocks whatever the package says
     std::vector<ExcludePattern> excludes;
     int line = 0;
     int pathLine = 0, sourceLine = 0;

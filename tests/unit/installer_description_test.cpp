@@ -258,7 +258,7 @@ TEST(FolderWalk, ExcludesVersionControlAndTheBuildsOwnFiles) {
     }
     const std::string description = std::string(kPlainFace) +
                                     "[folder]\nsource = app\nexclude = thumbs.db\nexclude = *.bak\nexclude = cache\n"
-                                    "exclude = docs\\old\nexclude = ?\n";
+                                    "exclude = docs\\old\nexclude = ?\nsolid = no\n";
     PackageDescription d = ParseDescription(description, "app\\app.pkg");
     d.ownFiles = {"app\\app.pkg", "app\\setup.exe"};
     std::vector<std::string> warnings;

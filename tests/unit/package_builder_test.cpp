@@ -109,7 +109,7 @@ TEST(PackageBuilder, BuildsSectionsInStableOrderThatReadBack) {
     tree.Write("top.txt", "top");
     tree.Write("top.txt2", "top two");
     const std::string text =
-        "[package]\ntitle = T\ndocument = readme.htm\npassword = pw\nencryption = none\n"
+        "[package]\ntitle = T\ndocument = readme.htm\npassword = pw\nencryption = none\nsolid = no\n"
         "[file]\npath = top.txt2\nsource = top.txt2\n"
         "[file]\npath = top.txt\nsource = top.txt\npassword = filepw\n"
         "[folder]\npath = docs\nsource = files\nmethod = rle\n"
@@ -151,7 +151,7 @@ TEST(PackageBuilder, CompressionChoosesTheMethodOfAutoFiles) {
         const char* textId;
     } cases[] = {{"", "ZST"}, {"fast", "ZST"}, {"normal", "ZST"}, {"max", "LZM"}};
     for (const Case& c : cases) {
-        std::string description = "[package]\ntitle = T\n";
+        std::string description = "[package]\ntitle = T\nsolid = no\n";
         if (*c.compression) description += std::string("compression = ") + c.compression + "\n";
         description += "[file]\npath = text.txt\nsource = text.txt\n[file]\npath = noise.bin\nsource = noise.bin\n"
                        "[file]\npath = given.txt\nsource = given.txt\nmethod = lzh\n";
@@ -197,7 +197,7 @@ TEST(PackageBuilder, FolderLinksStayInsideTheFolder) {
     tree.Write("outside/secret.txt", "secret");
     tree.Write("files/a.txt", "a");
     tree.Write("files/sub/b.txt", "b");
-    const std::string text = "[folder]\nsource = files\n";
+    const std::string text = "[folder]\nsource = files\nsolid = no\n";
     auto build = [&] { return BuildPackage(ParseDescription(text, "f.pkg"), tree.root.string(), kRuntime); };
     auto refusal = [&]() -> std::string {
         try {

@@ -61,7 +61,7 @@ TEST(SectionNameForm, MarkedPackageFromADescriptionListsVerifiesAndReadsRealName
     WriteFile("z.txt", "zhuk");
     WriteFile("j.txt", "jian");
     const std::string description =
-        "[package]\nopen-after = " + kZhuk + "\nencryption = none\n"
+        "[package]\nopen-after = " + kZhuk + "\nencryption = none\nsolid = no\n"
         "[file]\npath = Gr\xC3\xB6\xC3\x9F" "e.txt\nsource = g.txt\npassword = pw\n"
         "[file]\npath = \xD0\xB6\xD1\x83\xD0\xBA.txt\nsource = z.txt\n"
         "[file]\npath = \xE4\xBB\xB6.txt\nsource = j.txt\n"

@@ -62,7 +62,7 @@ TEST(Utf8Descriptions, NamesAndTextsInEveryScriptGoInUnchangedBehindTheMark) {
     const std::string key = "\xF0\x9F\x94\x91";  // an emoji, four bytes
     const std::string description =
         "# \xD0\x9E\xD0\xBF\xD0\xB8\xD1\x81\xD0\xB0\xD0\xBD\xD0\xB8\xD0\xB5\n"
-        "[package]\ntitle = " + title + "\nsite-text = Caf\xC3\xA9\nencryption = none\npassword = " + password +
+        "[package]\ntitle = " + title + "\nsite-text = Caf\xC3\xA9\nencryption = none\nsolid = no\npassword = " + password +
         "\nextract-caption = " + caption + "\nproduct-name = Caf\xC3\xA9 \xE2\x82\xAC\n"
         "[file]\npath = \xD0\x94\xD0\xBE\xD0\xBA\\readme.txt\nsource = \xD1\x84\xD0\xB0\xD0\xB9\xD0\xBB\xD1\x8B/readme.txt\n"
         "[file]\npath = \xE6\x97\xA5\xE6\x9C\xAC\\\xE8\xAA\xAC\xE6\x98\x8E.txt\nsource = \xE6\x97\xA5\xE6\x9C\xAC.txt\n"
