@@ -31,10 +31,7 @@ public:
         if (!loaded_.Branded && unbranded_) unbranded_();
         if (!ReadMark()) return;
         ReadControlSections();
-        if (loaded_.Failure == TLoadFailure::None) {
-            ReadBlocks(loaded_.Sections);
-            ReadBlocks(loaded_.Walked);
-        }
+        if (loaded_.Failure == TLoadFailure::None) ReadBlocks();
     }
 
 private:
@@ -81,19 +78,22 @@ private:
         }
     }
 
-    // The files of each block take its place in `names`, named as the program takes them.
-    void ReadBlocks(std::vector<std::string>& names) {
-        std::vector<std::string> read;
-        for (std::string& name : names) {
-            std::vector<std::string> files;
-            if (IsBlockSectionName(name)) files = BlockFileNames(name);
-            if (files.empty()) {
-                read.push_back(std::move(name));
-                continue;
+    // The files of each block take its place in the sections and in the walk.
+    void ReadBlocks() {
+        std::map<std::string, std::vector<std::string>> blocks;
+        for (const std::string& name : loaded_.Sections)
+            if (IsBlockSectionName(name) && !blocks.count(name)) blocks[name] = BlockFileNames(name);
+        for (std::vector<std::string>* names : {&loaded_.Sections, &loaded_.Walked}) {
+            std::vector<std::string> read;
+            for (std::string& name : *names) {
+                const auto block = blocks.find(name);
+                if (block == blocks.end() || block->second.empty())
+                    read.push_back(std::move(name));
+                else
+                    read.insert(read.end(), block->second.begin(), block->second.end());
             }
-            for (std::string& file : files) read.push_back(std::move(file));
+            *names = std::move(read);
         }
-        names = std::move(read);
     }
 
     // The names of a block's files, noted in BlockFiles; none for a section that holds no block.

@@ -154,7 +154,7 @@ TEST(Cli, NamesHoldingB6AreShownAndTakenAsWritten) {
     const std::string groesse = "Gr\xC3\xB6\xC3\x9F" "e.txt", zhuk = "\xD0\xB6\xD1\x83\xD0\xBA.txt", jian = "\xE4\xBB\xB6.txt";
     WriteFile("a.txt", "a");
     WriteFile("p.pkg", "[file]\npath = " + groesse + "\nsource = a.txt\n[file]\npath = " + zhuk +
-                           "\nsource = a.txt\n[file]\npath = " + jian + "\nsource = a.txt\n");
+                           "\nsource = a.txt\n[file]\npath = " + jian + "\nsource = a.txt\n[package]\nsolid = no\n");
     WriteFile("runtime.exe", MinimalRuntime());
     Result r = Trovesmith("build p.pkg -o p.exe --runtime runtime.exe");
     ASSERT_EQ(r.status, 0) << r.err;

@@ -2,11 +2,13 @@
 // the main window, the silent run and the run's package take them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "builder/ArchiveWriter.h"
+#include "builder/BlockWriter.h"
 #include "builder/PackageWriter.h"
 #include "extraction/ExtractionRun.h"
 #include "package/ControlSections.h"
@@ -251,3 +253,50 @@ TEST(PackageLoading, SettingsApplyInOrderWithARecordEnd) {
 }
 
 }  // namespace
+
+// The files of a block stand where the block does, in every list, each found again by name; a
+// section named like a block whose archive is none stays a section of its own.
+TEST(PackageLoading, FilesOfABlockTakeItsPlace) {
+    auto block = [](const std::vector<std::string>& names) {
+        std::vector<ArchiveMemberSource> files;
+        for (const std::string& name : names) files.push_back({name, "data of " + name, 0x21210000, 0x20, MemberMethod::Zstd, 0, 3});
+        return BlockArchive(files);
+    };
+    struct Case {
+        const char* what;
+        std::string data;
+        std::vector<std::string> walked;  // after SHORTCUT.PAK and <root>\a.txt, before <root>\b.txt
+        size_t blockFiles;
+        std::vector<std::string> unreadable;
+    };
+    const Case cases[] = {
+        {"a block", block({"<root>\\x\\one.txt", "<root>\\two.txt"}), {"<root>\\x\\one.txt", "<root>\\two.txt"}, 2, {}},
+        {"an archive of one file", Member("m"), {"<block>000001"}, 0, {}},
+        {"no archive", "not an archive at all", {"<block>000001"}, 0, {}},
+        {"a name that is not UTF-8", block({"<root>\\ok.txt", "<root>\\bad\xFF.txt"}),
+         {"<root>\\ok.txt", "<root>\\bad\xEF\xBF\xBD.txt"}, 2, {"<root>\\bad\xEF\xBF\xBD.txt"}},
+    };
+    for (const Case& c : cases) {
+        Sections sections;
+        sections.list.insert(sections.list.begin(), {package::kTextEncodingSection, std::string(package::kTextEncodingData)});
+        sections.list.insert(sections.list.end() - 1, {"<block>000001", c.data});
+        const TLoadedPackage loaded = Load(Package(sections, PackageLayout::Indexed));
+        ASSERT_EQ(loaded.Failure, TLoadFailure::None) << c.what;
+        std::vector<std::string> walked = {"SHORTCUT.PAK", "<root>\\a.txt"};
+        walked.insert(walked.end(), c.walked.begin(), c.walked.end());
+        walked.push_back("<root>\\b.txt");
+        EXPECT_EQ(loaded.Walked, walked) << c.what;
+        EXPECT_EQ(loaded.BlockFiles.size(), c.blockFiles) << c.what;
+        EXPECT_EQ(loaded.UnreadableNames, c.unreadable) << c.what;
+        for (size_t i = 0; i < c.blockFiles; ++i) {
+            const auto file = loaded.BlockFiles.find(c.walked[i]);
+            ASSERT_NE(file, loaded.BlockFiles.end()) << c.what;
+            EXPECT_EQ(file->second.Block, "<block>000001") << c.what;
+            EXPECT_EQ(file->second.Member, i) << c.what;
+        }
+        const TRunPackage run = RunPackageOf(loaded, "C:\\Temp\\");
+        EXPECT_EQ(run.BlockFiles.size(), c.blockFiles) << c.what;
+        EXPECT_NE(std::find(loaded.Sections.begin(), loaded.Sections.end(), c.walked.front()), loaded.Sections.end())
+            << c.what << ": the destination dialog lists the files";
+    }
+}
