@@ -23,16 +23,13 @@ std::optional<std::string> TryEncode(std::string (*encoder)(std::string_view), c
     }
 }
 
-constexpr int kDefaultZstdLevel = 19;
-constexpr int kDefaultLzmaPreset = 9;
-
 std::string Encode(MemberMethod method, const std::string& data, int level) {
     switch (method) {
         case MemberMethod::Stored: return data;
         case MemberMethod::Rle: return EncodeRle(data);
         case MemberMethod::Lzh: return EncodeLzh(data);
-        case MemberMethod::Zstd: return EncodeZstd(data, level ? level : kDefaultZstdLevel);
-        case MemberMethod::Lzma: return EncodeLzma(data, level ? level : kDefaultLzmaPreset, LooksLikeProgram(data));
+        case MemberMethod::Zstd: return EncodeZstd(data, LevelOf(method, level));
+        case MemberMethod::Lzma: return EncodeLzma(data, LevelOf(method, level), LooksLikeProgram(data));
         case MemberMethod::Auto: break;
     }
     return data;
@@ -50,6 +47,11 @@ bool HoldsMarker(const std::string& bytes) {
 constexpr int64_t kMaxSize = std::numeric_limits<int32_t>::max();
 
 }  // namespace
+
+int LevelOf(MemberMethod method, int level) {
+    if (level != 0) return level;
+    return method == MemberMethod::Zstd ? 19 : method == MemberMethod::Lzma ? 9 : 0;
+}
 
 const char* CustomMethodId(MemberMethod method) {
     switch (method) {

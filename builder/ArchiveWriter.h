@@ -11,6 +11,10 @@
 // them ("ZST", "LZM"): one archive holds members of at most one of them.
 enum class MemberMethod { Stored = 0, Rle = 1, Lzh = 2, Zstd = 16, Lzma = 17, Auto = -1 };
 
+// The level a member of the method is coded at: `level`, or the builder's choice for 0 (zstd 19,
+// LZMA preset 9).
+int LevelOf(MemberMethod method, int level);
+
 // The custom method's identifier of a method; empty for the built-in ones.
 const char* CustomMethodId(MemberMethod method);
 

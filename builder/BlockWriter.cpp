@@ -39,10 +39,10 @@ ArchiveWriter BlockWriter(const std::vector<ArchiveMemberSource>& files) {
     std::vector<std::string> stored;
     const char* id = nullptr;
     if (method == MemberMethod::Zstd) {
-        stored = EncodeZstdStream(parts, level);
+        stored = EncodeZstdStream(parts, LevelOf(method, level));
         id = "ZSB";
     } else if (method == MemberMethod::Lzma) {
-        stored = EncodeLzmaStream(parts, level, programBytes * 2 > total);
+        stored = EncodeLzmaStream(parts, LevelOf(method, level), programBytes * 2 > total);
         id = "LZB";
     } else {
         throw EBuildError("A block of a method that has no stream: " + files.front().name);

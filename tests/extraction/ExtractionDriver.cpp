@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <utility>
 
+#include "builder/BlockWriter.h"
 #include "builder/PackageBuilder.h"
 #include "builder/PackageWriter.h"
 #include "builder/RuntimeFace.h"
@@ -136,6 +138,22 @@ PackageMaker& PackageMaker::Shortcuts(const std::vector<ShortcutRecord>& records
 }
 
 PackageMaker& PackageMaker::File(const PackageFile& file) { return Raw("<root>\\" + file.path, MemberArchive(file)); }
+
+PackageMaker& PackageMaker::Block(const std::string& name, const std::vector<PackageFile>& files,
+                                  const std::function<void(std::string& stream)>& damage) {
+    std::vector<ArchiveMemberSource> members;
+    for (const PackageFile& file : files)
+        members.push_back({"<root>\\" + file.path, file.data, file.fileDate, file.attributes, file.method, 0, 0});
+    ArchiveWriter writer = BlockWriter(members);
+    if (damage) {
+        std::string stream;
+        for (EncodedMember& member : writer.Members()) stream += std::exchange(member.stored, "");
+        damage(stream);
+        writer.Members().front().stored = stream;
+        for (EncodedMember& member : writer.Members()) member.header.storedSize = static_cast<int32_t>(member.stored.size());
+    }
+    return Raw(name, writer.Bytes());
+}
 
 PackageMaker& PackageMaker::Install(const TInstallSettings& settings) {
     ArchiveMemberSource member;

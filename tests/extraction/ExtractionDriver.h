@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,10 @@ public:
     // The program's version information, as the builder writes it from product-name and
     // product-version.
     PackageMaker& Product(const std::string& name, const std::string& version);
+    // A block section of files of one method (Zstd or Lzma), each below <root>; `damage`, when
+    // given, changes the block's stream (the whole of it then stands in the first file's data).
+    PackageMaker& Block(const std::string& name, const std::vector<PackageFile>& files,
+                        const std::function<void(std::string& stream)>& damage = {});
     // A section of any name holding the archive `archive` as given.
     PackageMaker& Raw(const std::string& name, const std::string& archive);
     // Bytes after the last section, as anyone may append them to a package; the builder's

@@ -119,6 +119,48 @@ void DamagedSettings(PackageMaker& maker) {
     maker.Raw("INFO.PAK", "not an archive at all").File({"a.txt", "new a"});
 }
 
+// Text with little repetition, which a stream cannot shrink to nothing.
+std::string Varied(size_t size, uint32_t state) {
+    std::string text;
+    while (text.size() < size) {
+        state = state * 1103515245 + 12345;
+        text += "word" + std::to_string(state >> 20) + (state & 0x100 ? "\r\n" : " ");
+    }
+    return text.substr(0, size);
+}
+
+// Files of one block each: a zstd block of three files, and an LZMA block of three.
+std::vector<PackageFile> BlockFiles(MemberMethod method) {
+    const std::string prefix = method == MemberMethod::Zstd ? "z" : "l";
+    return {{prefix + "-a.txt", "new a", method}, {"sub\\" + prefix + "-b.txt", Varied(200000, 1), method},
+            {prefix + "-c.bin", Varied(200000, 2), method}};
+}
+
+void Blocks(PackageMaker& maker) {
+    maker.Raw("UTF8.PAK", "UTF-8").Settings(PackageSettings{})
+        .Block("<block>000001", BlockFiles(MemberMethod::Zstd)).File({"plain.txt", "plain"})
+        .Block("<block>000002", BlockFiles(MemberMethod::Lzma));
+}
+
+void ProtectedInBlock(PackageMaker& maker) {
+    maker.Raw("UTF8.PAK", "UTF-8").Settings(PackageSettings{})
+        .Passwords("Secret", {{"<root>\\sub\\z-b.txt", "pb"}}).Block("<block>000001", BlockFiles(MemberMethod::Zstd));
+}
+
+// A file whose name leads out of the destination sits between two good ones.
+void RefusedInBlock(PackageMaker& maker) {
+    std::vector<PackageFile> files = BlockFiles(MemberMethod::Zstd);
+    files[1].path = "..\\evil.txt";
+    maker.Raw("UTF8.PAK", "UTF-8").Settings(PackageSettings{}).Block("<block>000001", files);
+}
+
+// The LZMA block's stream cut after its first file: the rest of it is gone.
+void DamagedBlock(PackageMaker& maker) {
+    maker.Raw("UTF8.PAK", "UTF-8").Settings(PackageSettings{})
+        .Block("<block>000001", BlockFiles(MemberMethod::Lzma), [](std::string& stream) { stream.resize(stream.size() * 2 / 5); })
+        .File({"plain.txt", "plain"});
+}
+
 }  // namespace
 
 TS_SCENARIO(unattended_table) {
@@ -190,8 +232,34 @@ TS_SCENARIO(unattended_table) {
           "message\tThe shortcut \"Tool\" was not made: the group leads out of the Start menu's Programs folder.",
           "exit code\t0"}},
     };
+    const std::string b200 = Varied(200000, 1), c200 = Varied(200000, 2);
+    const Case blockCases[] = {
+        {"solid", Blocks, {{"z-a.txt", "old a"}}, "", "/S /O=skip /LOG=$L /D=$D", 0,
+         {{"l-a.txt", "new a"}, {"l-c.bin", c200}, {"plain.txt", "plain"}, {"sub\\l-b.txt", b200},
+          {"sub\\z-b.txt", b200}, {"z-a.txt", "old a"}, {"z-c.bin", c200}},
+         {"skipped\t$D\\z-a.txt\ta file of that name is there", written + "sub\\z-b.txt", written + "z-c.bin",
+          written + "plain.txt", written + "l-a.txt", written + "sub\\l-b.txt", written + "l-c.bin", "exit code\t0"}},
+        {"solid_password_missing", ProtectedInBlock, {}, "Secret", "/S /PASSWORDS=$P /LOG=$L /D=$D", 3,
+         {{"z-a.txt", "new a"}, {"z-c.bin", c200}},
+         {written + "z-a.txt", "skipped\t$D\\sub\\z-b.txt\tits password was not given", written + "z-c.bin",
+          "message\tSome files were skipped: their passwords are not in the passwords file.", "exit code\t3"}},
+        {"solid_refused", RefusedInBlock, {}, "", "/S /LOG=$L /D=$D", 3, {{"z-a.txt", "new a"}, {"z-c.bin", c200}},
+         {written + "z-a.txt", "not written\t$D\\..\\evil.txt\tleads outside the destination", written + "z-c.bin",
+          "message\tThese files were not extracted:    $D\\..\\evil.txt - leads outside the destination",
+          "exit code\t3"}},
+        {"solid_damaged", DamagedBlock, {}, "", "/S /LOG=$L /D=$D", 3, {{"l-a.txt", "new a"}, {"plain.txt", "plain"}},
+         {written + "l-a.txt", "not written\t$D\\sub\\l-b.txt\tdamaged in the package",
+          "not written\t$D\\l-c.bin\tdamaged in the package", written + "plain.txt",
+          "message\tThese files were not extracted:    $D\\sub\\l-b.txt - damaged in the package  "
+          "$D\\l-c.bin - damaged in the package",
+          "exit code\t3"}},
+    };
+    std::vector<const Case*> all;
+    for (const Case& item : cases) all.push_back(&item);
+    for (const Case& item : blockCases) all.push_back(&item);
     std::string failures;
-    for (const Case& item : cases) {
+    for (const Case* entry : all) {
+        const Case& item = *entry;
         const std::string name = item.name;
         const bool blanks = name.rfind("blanks", 0) == 0;
         const std::string dest = std::string("C:\\un-") + (blanks ? "with blanks " + name + "\\dest dir" : name);
