@@ -158,6 +158,42 @@ TS_SCENARIO(every_method) {
     TS_CHECK_EQ(FilesBelow(dest).size(), std::size(files));
 }
 
+// Blocks in the window: their files are listed one by one in the destination dialog, a clash
+// on one of them is asked as for any file and its Cancel keeps the old file, and every other
+// file of the blocks arrives byte for byte.
+TS_SCENARIO(solid_blocks) {
+    const std::string dest = "C:\\dest-blocks";
+    MakeFolder(dest);
+    WriteFileText(dest + "\\b.txt", "old b");
+    const std::vector<PackageFile> zstd = {{"a.txt", Varied(50000), MemberMethod::Zstd},
+                                           {"b.txt", Varied(60000), MemberMethod::Zstd},
+                                           {"docs\\c.txt", Repeated("c line\r\n", 9000), MemberMethod::Zstd}};
+    const std::vector<PackageFile> lzma = {{"bin\\setup.exe", SetupStandIn(), MemberMethod::Lzma},
+                                           {"bin\\empty.txt", "", MemberMethod::Lzma},
+                                           {"bin\\d.txt", Varied(70000), MemberMethod::Lzma}};
+    PackageMaker maker;
+    maker.Raw("UTF8.PAK", "UTF-8").Settings(Settings(false)).Block("<block>000001", zstd)
+        .File({"plain.txt", "plain", MemberMethod::Stored}).Block("<block>000002", lzma);
+    TProgram program(maker.Save(context, "blocks.exe"));
+    PressExtract(program);
+    HWND dialog = WaitForCaption(program, "Choose Destination Folder");
+    TS_CHECK_EQ(Join(ContentsRows(program, dialog)),
+                std::string("a.txt|<root>, b.txt|<root>, c.txt|docs, plain.txt|<root>, setup.exe|bin, empty.txt|bin, "
+                            "d.txt|bin"));
+    ChooseFolder(program, dialog, "dest-blocks");
+    HWND clash = WaitForCaption(program, "Warning");
+    TS_CHECK_EQ(Text(Child(clash, kLblName)), std::string("b.txt"));
+    Click(Child(clash, kBtnCancel));
+    WaitGone(clash);
+    ExpectEnd(program);
+    TS_CHECK_EQ(ReadFileText(dest + "\\b.txt"), std::string("old b"));
+    for (const std::vector<PackageFile>* block : {&zstd, &lzma})
+        for (const PackageFile& file : *block)
+            if (file.path != "b.txt") TS_CHECK(ReadFileText(dest + "\\" + file.path) == file.data);
+    TS_CHECK_EQ(ReadFileText(dest + "\\plain.txt"), std::string("plain"));
+    TS_CHECK_EQ(FilesBelow(dest).size(), size_t(7));
+}
+
 // Into the temporary folder: no destination dialog, no question about the file already there.
 TS_SCENARIO(extract_to_temp) {
     const std::string temp = TempFolder();
