@@ -1,7 +1,6 @@
 #include "archive/BlockReader.h"
 
 #include <algorithm>
-#include <exception>
 
 #include "archive/CodecEngine.h"
 #include "archive/Methods.h"
@@ -105,7 +104,8 @@ void TBlockReader::Pass(size_t index, TStream* dest) {
     next_ = index + 1;
     if (!InStream(member)) return;
     if (failed_) ThrowStreamFailed();
-    std::exception_ptr destFailure;
+    std::string destFailure;  // what writing raised, raised again once the stream has passed the member
+    bool destFailed = false;
     uint32_t sum = 0;
     try {
         if (!decoder_) Open();
@@ -115,10 +115,11 @@ void TBlockReader::Pass(size_t index, TStream* dest) {
             if (n == 0) codec::ThrowDataEnded();
             sum += codec::ByteSum(buffer.data(), n);
             left -= static_cast<int64_t>(n);
-            if (dest && !destFailure) try {
+            if (dest && !destFailed) try {
                     dest->WriteBuffer(buffer.data(), n);
-                } catch (...) {
-                    destFailure = std::current_exception();
+                } catch (const EWriteError& e) {
+                    destFailed = true;
+                    destFailure = e.Message();
                 }
         }
         const bool last = std::none_of(members_.begin() + static_cast<std::ptrdiff_t>(index) + 1, members_.end(), InStream);
@@ -127,6 +128,6 @@ void TBlockReader::Pass(size_t index, TStream* dest) {
         failed_ = true;
         throw;
     }
-    if (destFailure) std::rethrow_exception(destFailure);
+    if (destFailed) throw EWriteError(destFailure);
     if (sum != member.Checksum) throw EBadChecksum("Bad checksum during expansion -- data may be invalid");
 }

@@ -246,8 +246,8 @@ int64_t TExtractionRun::BytesToWrite() {
     int64_t total = 0;
     for (const std::string& name : package_.Walked) {
         if (PlaceOfSection(name) != TSectionPlace::Destination) continue;
-        if (const auto file = package_.BlockFiles.find(name); file != package_.BlockFiles.end()) {
-            total += std::max<int32_t>(file->second.ExpandedSize, 0);
+        if (const package::TBlockFile* file = package::FindBlockFile(package_.BlockFiles, name)) {
+            total += std::max<int32_t>(file->ExpandedSize, 0);
             continue;
         }
         try {
@@ -323,10 +323,10 @@ void TExtractionRun::WriteSection(const std::string& name) {
     if (place == TSectionPlace::Refused) throw EFileNotWritten(reason::kLeadsOutside);
     std::string path;
     bool fileStands = false;
-    if (const auto file = package_.BlockFiles.find(name); file != package_.BlockFiles.end()) {
+    if (const package::TBlockFile* file = package::FindBlockFile(package_.BlockFiles, name)) {
         // The shortcut list is read by the run, never packed with the files.
         if (place != TSectionPlace::Destination) throw EFileNotWritten(reason::kDamaged);
-        if (ReadyDestination(name, path, fileStands)) WriteBlockFile(file->second, path, fileStands);
+        if (ReadyDestination(name, path, fileStands)) WriteBlockFile(*file, path, fileStands);
         return;
     }
     TSectionStream section = OpenSection(name);

@@ -14,7 +14,6 @@
 #pragma once
 #include <cstdint>
 #include <cstring>
-#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,7 +39,7 @@ constexpr uint32_t kRepaintIntervalMs = 100;
 struct TRunPackage {
     std::vector<std::string> Sections;  // every section of the image, in image order
     std::vector<std::string> Walked;    // the sections walked: those package loading left in SectionNames
-    std::map<std::string, package::TBlockFile> BlockFiles;  // the files of blocks, walked by name
+    std::vector<package::TBlockFile> BlockFiles;  // the files of blocks, walked by name (FindBlockFile)
     std::vector<std::string> UnreadableNames;  // names that cannot be represented: never written
     TStringList ProtectedFiles;         // per-file password gate: section names ...
     TStringList FilePasswords;          // ... and their passwords, entry by entry

@@ -32,6 +32,9 @@ public:
         if (!ReadMark()) return;
         ReadControlSections();
         if (loaded_.Failure == TLoadFailure::None) ReadBlocks();
+        // A name given twice is found as its first file.
+        std::stable_sort(loaded_.BlockFiles.begin(), loaded_.BlockFiles.end(),
+                         [](const TBlockFile& a, const TBlockFile& b) { return a.Name < b.Name; });
     }
 
 private:
@@ -80,17 +83,23 @@ private:
 
     // The files of each block take its place in the sections and in the walk.
     void ReadBlocks() {
-        std::map<std::string, std::vector<std::string>> blocks;
+        // A block and its files' names; a package holds a few blocks of many files.
+        std::vector<std::pair<std::string, std::vector<std::string>>> blocks;
+        auto filesOf = [&](const std::string& name) -> const std::vector<std::string>* {
+            for (const auto& [block, files] : blocks)
+                if (block == name) return &files;
+            return nullptr;
+        };
         for (const std::string& name : loaded_.Sections)
-            if (IsBlockSectionName(name) && !blocks.count(name)) blocks[name] = BlockFileNames(name);
+            if (IsBlockSectionName(name) && !filesOf(name)) blocks.emplace_back(name, BlockFileNames(name));
         for (std::vector<std::string>* names : {&loaded_.Sections, &loaded_.Walked}) {
             std::vector<std::string> read;
             for (std::string& name : *names) {
-                const auto block = blocks.find(name);
-                if (block == blocks.end() || block->second.empty())
+                const std::vector<std::string>* files = filesOf(name);
+                if (!files || files->empty())
                     read.push_back(std::move(name));
                 else
-                    read.insert(read.end(), block->second.begin(), block->second.end());
+                    read.insert(read.end(), files->begin(), files->end());
             }
             *names = std::move(read);
         }
@@ -109,7 +118,7 @@ private:
                 name = TextFromPackage(members[i].Name, loaded_.Encoding);
                 loaded_.UnreadableNames.push_back(*name);
             }
-            loaded_.BlockFiles.emplace(*name, TBlockFile{block, i, members[i].ExpandedSize});
+            loaded_.BlockFiles.push_back({*name, block, i, members[i].ExpandedSize});
             names.push_back(std::move(*name));
         }
         return names;
@@ -177,6 +186,12 @@ TLoadedPackage LoadPackage(TSectionSource& source, const TCodecEvents& events, c
     TLoadedPackage loaded;
     TLoading(source, events, unbranded, loaded).Run();
     return loaded;
+}
+
+const TBlockFile* FindBlockFile(const std::vector<TBlockFile>& files, std::string_view name) {
+    const auto file = std::lower_bound(files.begin(), files.end(), name,
+                                       [](const TBlockFile& a, std::string_view b) { return a.Name < b; });
+    return file != files.end() && file->Name == name ? &*file : nullptr;
 }
 
 void ApplySettings(const std::vector<TSettingsLine>& lines, TPackageSettingsTarget& target) {

@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -63,6 +62,7 @@ struct TSettingsLine {
 // A package file packed in a block (archive/BlockReader.h): the block's section and the member
 // that holds it.
 struct TBlockFile {
+    std::string Name;  // as the program takes it
     std::string Block;
     size_t Member = 0;
     int32_t ExpandedSize = 0;
@@ -81,7 +81,7 @@ struct TLoadedPackage {
     // stand in its place, in their order in it.
     std::vector<std::string> Sections;
     std::vector<std::string> Walked;           // those left once the mark and the control sections read are taken out
-    std::map<std::string, TBlockFile> BlockFiles;  // the files of blocks, by name
+    std::vector<TBlockFile> BlockFiles;  // the files of blocks, in the order of their names (FindBlockFile)
     std::vector<std::string> UnreadableNames;  // names that cannot be represented: never written
     bool ReadControlSections = false;          // whether any control section was read
 
@@ -111,6 +111,9 @@ struct TLoadedPackage {
 // that the user is told before a package that may be anything is looked into.
 TLoadedPackage LoadPackage(TSectionSource& source, const TCodecEvents& events = {},
                            const std::function<void()>& unbranded = {});
+
+// The file of a block by its name; null when no block holds it.
+const TBlockFile* FindBlockFile(const std::vector<TBlockFile>& files, std::string_view name);
 
 // Applies the settings lines to `target` in the order they were read, a RecordDone after each
 // whole record.

@@ -289,10 +289,10 @@ TEST(PackageLoading, FilesOfABlockTakeItsPlace) {
         EXPECT_EQ(loaded.BlockFiles.size(), c.blockFiles) << c.what;
         EXPECT_EQ(loaded.UnreadableNames, c.unreadable) << c.what;
         for (size_t i = 0; i < c.blockFiles; ++i) {
-            const auto file = loaded.BlockFiles.find(c.walked[i]);
-            ASSERT_NE(file, loaded.BlockFiles.end()) << c.what;
-            EXPECT_EQ(file->second.Block, "<block>000001") << c.what;
-            EXPECT_EQ(file->second.Member, i) << c.what;
+            const package::TBlockFile* file = package::FindBlockFile(loaded.BlockFiles, c.walked[i]);
+            ASSERT_NE(file, nullptr) << c.what;
+            EXPECT_EQ(file->Block, "<block>000001") << c.what;
+            EXPECT_EQ(file->Member, i) << c.what;
         }
         const TRunPackage run = RunPackageOf(loaded, "C:\\Temp\\");
         EXPECT_EQ(run.BlockFiles.size(), c.blockFiles) << c.what;
