@@ -12,6 +12,8 @@
 #include "platform/Os.h"
 #include "platform/Stream.h"
 #include "platform/StringList.h"
+#include "archive/BlockReader.h"
+#include "package/ControlSections.h"
 
 namespace {
 
@@ -50,6 +52,13 @@ void RefuseUnsafeName(const std::string& name) {
 
 }  // namespace
 
+// How many files a section's block holds; 0 when it holds no block.
+size_t BlockFileCount(std::string_view data) {
+    TViewStream stream(data);
+    TArchiveReader reader(stream);
+    return reader.Head().MagicMatches && IsBlockArchive(reader.Head().CompressId) ? reader.List().size() : 0;
+}
+
 void SectionsCommand(const Arguments& args, std::FILE* out) {
     ExpectCount(args, 1);
     TSectionImage image(ReadWholeFile(args[0]));
@@ -59,9 +68,13 @@ void SectionsCommand(const Arguments& args, std::FILE* out) {
     PrintLine(out, std::to_string(count));
     for (int32_t n = 1; n <= count; ++n) {
         const std::string name = image.SectionName(n);
-        PrintLine(out, IsEncryptedSection(cipher ? &*cipher : nullptr, name, image.SectionData(name))
-                           ? name + "\tencrypted"
-                           : name);
+        if (IsEncryptedSection(cipher ? &*cipher : nullptr, name, image.SectionData(name))) {
+            PrintLine(out, name + "\tencrypted");
+        } else if (const size_t files = BlockFileCount(image.SectionData(name)); package::IsBlockSectionName(name) && files) {
+            PrintLine(out, name + "\tblock of " + std::to_string(files) + (files == 1 ? " file" : " files"));
+        } else {
+            PrintLine(out, name);
+        }
     }
 }
 
