@@ -31,9 +31,9 @@ std::string Where(int32_t n, const std::string& name) {
 }
 
 // Each section's number by its name (the first of a name, as lookups find it).
-std::map<std::string, int32_t> SectionNumbers(const TSectionImage& image) {
+std::map<std::string, int32_t> SectionNumbers(const std::vector<std::string>& names) {
     std::map<std::string, int32_t> numbers;
-    for (int32_t n = 1; n <= image.SectionCount(); ++n) numbers.emplace(image.SectionName(n), n);
+    for (size_t n = 0; n < names.size(); ++n) numbers.emplace(names[n], static_cast<int32_t>(n + 1));
     return numbers;
 }
 
@@ -55,23 +55,22 @@ bool IsEncryptedSection(const package::TCipherSection* cipher, const std::string
     return member && member->Sealed;
 }
 
-TEncryptionSummary CheckEncryption(const TSectionImage& image, const std::vector<std::string>* passwords,
-                                   std::vector<std::string>& problems) {
+TEncryptionSummary CheckEncryption(const TSectionImage& image, package::TLoadedPackage& loaded,
+                                   const std::vector<package::TSectionDamage>& damage,
+                                   const std::vector<std::string>* passwords, std::vector<std::string>& problems) {
     TEncryptionSummary summary;
-    const std::map<std::string, int32_t> numbers = SectionNumbers(image);
+    const std::map<std::string, int32_t> numbers = SectionNumbers(loaded.Sections);
     const auto NumberOf = [&numbers](const std::string& name) {
         const auto found = numbers.find(name);
         return found == numbers.end() ? 0 : found->second;
     };
     const int32_t cipherNumber = NumberOf(package::kCipherSection);
-    std::optional<package::TCipherSection> cipher;
+    const package::TCipherSection* cipher = loaded.Keys ? &loaded.Keys->Section() : nullptr;
     if (cipherNumber > 0) {
         const std::string where = Where(cipherNumber, package::kCipherSection);
-        try {
-            cipher = package::DecodeCipherSection(image.SectionData(package::kCipherSection));
-        } catch (const package::ECipherSectionError& e) {
-            problems.push_back(where + "damaged: " + e.Message() + "; the runtime extracts nothing from the package");
-        }
+        for (const package::TSectionDamage& unread : damage)
+            if (unread.section == package::kCipherSection)
+                problems.push_back(where + "damaged: " + unread.error + "; the runtime extracts nothing from the package");
         if (cipher && cipher->iterations < package::kLeastIterations)
             problems.push_back(where + "derives keys with " + std::to_string(cipher->iterations) +
                                " iterations, fewer than the " + std::to_string(package::kLeastIterations) +
@@ -85,8 +84,8 @@ TEncryptionSummary CheckEncryption(const TSectionImage& image, const std::vector
     std::set<std::string_view> listed;
     if (cipher)
         for (const package::TEncryptedFile& file : cipher->files) listed.insert(file.section);
-    for (int32_t n = 1; n <= image.SectionCount(); ++n) {
-        const std::string name = image.SectionName(n);
+    for (int32_t n = 1; n <= static_cast<int32_t>(loaded.Sections.size()); ++n) {
+        const std::string& name = loaded.Sections[n - 1];
         const std::optional<TArchiveMember> member = FirstMember(image.SectionData(name));
         const bool marked = member && member->Sealed;
         if (marked && !listed.count(name))
@@ -95,7 +94,7 @@ TEncryptionSummary CheckEncryption(const TSectionImage& image, const std::vector
     }
     if (!cipher) return summary;
 
-    package::TKeyRing ring(*cipher);
+    package::TKeyRing& ring = *loaded.Keys;
     std::map<uint16_t, std::vector<std::string>> filesOfKey;
     for (const package::TEncryptedFile& file : cipher->files) filesOfKey[file.key].push_back(file.section);
     if (passwords) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "package/CipherSection.h"
+#include "package/PackageLoading.h"
 #include "payload/ExeMod.h"
 
 struct TEncryptionSummary {
@@ -24,6 +25,9 @@ std::optional<package::TCipherSection> ReadCipherSection(const TSectionImage& im
 bool IsEncryptedSection(const package::TCipherSection* cipher, const std::string& name, std::string_view archive);
 
 // Appends a line for each problem; nothing for a package without CIPHER.PAK and without any
-// encrypted member. `passwords`: the lines of a passwords file, or none.
-TEncryptionSummary CheckEncryption(const TSectionImage& image, const std::vector<std::string>* passwords,
-                                   std::vector<std::string>& problems);
+// encrypted member. `loaded`: the package as loading read it on past damage (its sections,
+// CIPHER.PAK and key ring), with `damage` the control sections that did not read; the keys the
+// passwords open stay unlocked in its ring. `passwords`: the lines of a passwords file, or none.
+TEncryptionSummary CheckEncryption(const TSectionImage& image, package::TLoadedPackage& loaded,
+                                   const std::vector<package::TSectionDamage>& damage,
+                                   const std::vector<std::string>* passwords, std::vector<std::string>& problems);

@@ -8,6 +8,7 @@
 #include "builder/PrintableText.h"
 #include "package/ControlMember.h"
 #include "package/ControlSections.h"
+#include "package/PackageLoading.h"
 #include "package/PackageSettings.h"
 #include "package/PasswordFile.h"
 #include "package/TextEncodingMark.h"
@@ -56,12 +57,6 @@ void CheckPathAliases(const std::vector<std::pair<std::string, std::string>>& fi
 }
 
 // Control texts: what the runtime's own readers make of PASSWORD.PAK and INFO.PAK.
-
-// The runtime's test of stored members (archive/ArchiveReader.h): every one in a package our builder
-// marked, one whose checksum field is given in a plain one.
-TStoredCheck StoredCheckOf(text::Encoding encoding) {
-    return encoding == text::Encoding::Utf8 ? TStoredCheck::Always : TStoredCheck::WhenGiven;
-}
 
 // Control texts are a few lines; a larger one is not expanded in memory here.
 constexpr int32_t kMaxControlText = 1 << 20;
@@ -152,13 +147,11 @@ void CheckSettingsText(const std::string& text, const std::string& where, std::v
 
 // The control texts, after every section has been looked at; `blockFiles`: the files of blocks,
 // which passwords may protect as they protect sections.
-void CheckControlTexts(const TSectionImage& image, text::Encoding encoding, const std::vector<std::string>& blockFiles,
-                       std::vector<std::string>& problems) {
-    std::vector<std::string> names;
-    for (int32_t n = 1; n <= image.SectionCount(); ++n) names.push_back(image.SectionName(n));
+void CheckControlTexts(const TSectionImage& image, const std::vector<std::string>& names, text::Encoding encoding,
+                       const std::vector<std::string>& blockFiles, std::vector<std::string>& problems) {
     std::vector<std::string> files = names;
     files.insert(files.end(), blockFiles.begin(), blockFiles.end());
-    for (int32_t n = 1; n <= image.SectionCount(); ++n) {
+    for (int32_t n = 1; n <= static_cast<int32_t>(names.size()); ++n) {
         const std::string& name = names[n - 1];
         const bool passwords = name == package::kPasswordSection;
         const bool settings = name == package::kInfoSection;
@@ -204,11 +197,38 @@ bool CheckBlock(const std::string& data, text::Encoding encoding, const std::str
 
 // The package as a whole: it holds sections at all, and matches the digests its builder
 // recorded (a package cut short, even to its bare runtime, no longer does).
-void CheckWholePackage(const TSectionImage& image, std::vector<std::string>& problems) {
-    const TPackageCheck check = image.Check();
-    if (check.condition == TPackageCondition::Damaged) problems.push_back("damaged package: " + check.problem);
-    if (image.SectionCount() == 0) problems.push_back("the package holds no sections");
+void CheckWholePackage(const package::TLoadedPackage& loaded, std::vector<std::string>& problems) {
+    if (!loaded.DamageText.empty()) problems.push_back("damaged package: " + loaded.DamageText);
+    if (loaded.Sections.empty()) problems.push_back("the package holds no sections");
 }
+
+// The image as the check reads it: a marked package's sections by their UTF-8 names, a plain
+// one's by the bytes its names are written in (a path is judged as the runtime will take it,
+// CheckSectionPath), so that each problem names a section as it is written.
+class TCheckedSections : public package::TSectionSource {
+public:
+    explicit TCheckedSections(TSectionImage& image) : image_(image) {}
+
+    // The digests' problem alone: the check puts it in its own words.
+    std::string Damage() override {
+        const TPackageCheck check = image_.Check();
+        return check.condition == TPackageCondition::Damaged ? check.problem : std::string();
+    }
+    bool Branded() override { return IsBranded(image_.Bytes()); }
+    std::vector<std::string> Names() override {
+        std::vector<std::string> names;
+        for (int32_t n = 1, count = image_.SectionCount(); n <= count; ++n) names.push_back(image_.SectionName(n));
+        return names;
+    }
+    std::string_view Data(std::string_view name) override { return image_.SectionData(name); }
+    void TakeNames(text::Encoding encoding) override {
+        if (encoding == text::Encoding::Utf8) image_.UseUtf8Names();
+    }
+    std::vector<std::string> UnreadableNames() override { return {}; }
+
+private:
+    TSectionImage& image_;
+};
 
 }  // namespace
 
@@ -228,16 +248,23 @@ text::Encoding TakeTextEncodingMark(TSectionImage& image) {
 std::vector<std::string> VerifyPackage(const std::string& bytes, const std::vector<std::string>* passwords,
                                        TEncryptionSummary* summary) {
     std::vector<std::string> problems;
-    if (!IsBranded(bytes)) problems.push_back("not branded: the byte at offset 2 is not 0");
     TSectionImage image(bytes);
-    const text::Encoding encoding = TakeTextEncodingMark(image);
-    const int32_t count = image.SectionCount();
-    const std::optional<package::TCipherSection> cipher = ReadCipherSection(image);
+    // The package as the runtime loads it, read on past every damage: its branding, encoding,
+    // sections and keys. Each section is then checked from its bytes.
+    TCheckedSections source(image);
+    std::vector<package::TSectionDamage> damage;
+    package::TLoadedPackage loaded = package::LoadPackage(source, {}, {}, &damage);
+    if (!loaded.Branded) problems.push_back("not branded: the byte at offset 2 is not 0");
+    const text::Encoding encoding = loaded.Encoding;
+    // The sections as written: the files of a block stand in its place in the loaded lists.
+    const std::vector<std::string> sections = source.Names();
+    const int32_t count = static_cast<int32_t>(sections.size());
+    const package::TCipherSection* cipher = loaded.Keys ? &loaded.Keys->Section() : nullptr;
     std::vector<std::pair<std::string, std::string>> fileSections;  // name and where, for aliases
     std::vector<std::string> blockFiles;
     TCodecState codecState;
     for (int32_t n = 1; n <= count; ++n) {
-        const std::string name = image.SectionName(n);
+        const std::string& name = sections[n - 1];
         const std::string where = "section " + std::to_string(n) + " \"" + PrintableText(name) + "\": ";
         const std::string data = image.ReadSection(name);
         if (data.empty()) {
@@ -278,7 +305,7 @@ std::vector<std::string> VerifyPackage(const std::string& bytes, const std::vect
                 problems.push_back(where + "member name \"" + PrintableText(member) + "\" is not UTF-8");
             reader.CheckHead();
             // Its contents are checked with the keys, if at all (CheckEncryption).
-            if (IsEncryptedSection(cipher ? &*cipher : nullptr, name, data)) continue;
+            if (IsEncryptedSection(cipher, name, data)) continue;
             for (const TArchiveMember& m : members) {
                 if (m.Locked) {
                     problems.push_back(where + "member \"" + m.Name + "\" is locked");
@@ -286,7 +313,7 @@ std::vector<std::string> VerifyPackage(const std::string& bytes, const std::vect
                 }
                 TCountingStream expanded;
                 TExpandOptions options;
-                options.StoredCheck = StoredCheckOf(encoding);
+                options.StoredCheck = loaded.StoredCheck;
                 reader.Expand(m, expanded, codecState, options);
                 if (expanded.count != m.ExpandedSize)
                     problems.push_back(where + "member \"" + m.Name + "\" expands to " +
@@ -298,10 +325,10 @@ std::vector<std::string> VerifyPackage(const std::string& bytes, const std::vect
         }
     }
     CheckPathAliases(fileSections, encoding, problems);
-    CheckControlTexts(image, encoding, blockFiles, problems);
-    const TEncryptionSummary encrypted = CheckEncryption(image, passwords, problems);
+    CheckControlTexts(image, sections, encoding, blockFiles, problems);
+    const TEncryptionSummary encrypted = CheckEncryption(image, loaded, damage, passwords, problems);
     if (summary) *summary = encrypted;
-    CheckWholePackage(image, problems);
+    CheckWholePackage(loaded, problems);
     return problems;
 }
 

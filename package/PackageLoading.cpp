@@ -18,14 +18,14 @@ namespace {
 class TLoading {
 public:
     TLoading(TSectionSource& source, const TCodecEvents& events, const std::function<void()>& unbranded,
-             TLoadedPackage& loaded)
-        : source_(source), events_(events), unbranded_(unbranded), loaded_(loaded) {}
+             std::vector<TSectionDamage>* readOn, TLoadedPackage& loaded)
+        : source_(source), events_(events), unbranded_(unbranded), readOn_(readOn), loaded_(loaded) {}
 
     void Run() {
         if (std::string damage = source_.Damage(); !damage.empty()) {
             loaded_.Failure = TLoadFailure::DamagedImage;
             loaded_.DamageText = std::move(damage);
-            return;
+            if (!readOn_) return;
         }
         loaded_.Branded = source_.Branded();
         if (!loaded_.Branded && unbranded_) unbranded_();
@@ -43,9 +43,11 @@ private:
     bool ReadMark() {
         const TTextEncodingMark mark = ReadTextEncodingMark(source_.Names(), source_.Data(kTextEncodingSection));
         if (mark == TTextEncodingMark::Damaged) {
-            loaded_.Failure = TLoadFailure::DamagedMark;
-            loaded_.DamagedSection = kTextEncodingSection;
-            return false;
+            if (loaded_.Failure == TLoadFailure::None) {  // read on past a damaged image: that came first
+                loaded_.Failure = TLoadFailure::DamagedMark;
+                loaded_.DamagedSection = kTextEncodingSection;
+            }
+            if (!readOn_) return false;
         }
         loaded_.Encoding = mark == TTextEncodingMark::Utf8 ? text::Encoding::Utf8 : text::Encoding::Ansi;
         // A control section whose stored data do not match their checksum fails closed, below.
@@ -73,10 +75,13 @@ private:
             } catch (const std::exception& error) {
                 // Whatever was not read (the passwords above all) must not be skipped by a run:
                 // a package that cannot be read whole extracts nothing.
-                loaded_.Failure = TLoadFailure::DamagedSection;
-                loaded_.DamagedSection = name;
-                loaded_.ErrorText = MessageOf(error);
-                return;
+                if (loaded_.Failure == TLoadFailure::None) {  // the first damage met is the package's
+                    loaded_.Failure = TLoadFailure::DamagedSection;
+                    loaded_.DamagedSection = name;
+                    loaded_.ErrorText = MessageOf(error);
+                }
+                if (!readOn_) return;
+                readOn_->push_back({name, MessageOf(error)});
             }
         }
     }
@@ -171,6 +176,7 @@ private:
     TSectionSource& source_;
     const TCodecEvents& events_;
     const std::function<void()>& unbranded_;
+    std::vector<TSectionDamage>* const readOn_;  // null: stop at the first damage
     TLoadedPackage& loaded_;
     TCodecState codecState_;  // one for all control members
 };
@@ -182,9 +188,10 @@ std::string MessageOf(const std::exception& error) {
     return own ? own->Message() : error.what();
 }
 
-TLoadedPackage LoadPackage(TSectionSource& source, const TCodecEvents& events, const std::function<void()>& unbranded) {
+TLoadedPackage LoadPackage(TSectionSource& source, const TCodecEvents& events, const std::function<void()>& unbranded,
+                           std::vector<TSectionDamage>* readOn) {
     TLoadedPackage loaded;
-    TLoading(source, events, unbranded, loaded).Run();
+    TLoading(source, events, unbranded, readOn, loaded).Run();
     return loaded;
 }
 

@@ -52,6 +52,12 @@ enum class TLoadFailure {
     DamagedSection,  // a control section does not read: what came before it was read
 };
 
+// A control section that does not read, and the message of what reading raised.
+struct TSectionDamage {
+    std::string section;
+    std::string error;
+};
+
 // One line of the package settings as read (PackageSettings.h), to be applied in order.
 struct TSettingsLine {
     int field = 0;  // index into kSettingsFields
@@ -109,8 +115,13 @@ struct TLoadedPackage {
 // does not read ending the reading. `events` hears of the control members' expansion;
 // `unbranded` is called for an image the builder did not brand, before any section is read, so
 // that the user is told before a package that may be anything is looked into.
+// A run stops at the first damage: whatever was not read (the passwords above all) must not be
+// skipped. The builder's check reads on, to report every problem of the package: given
+// `readOn`, loading goes past a damaged image, a damaged mark (as a plain package's names) and
+// every control section that does not read, each of which it appends to `readOn`; the value's
+// Failure is the first damage met.
 TLoadedPackage LoadPackage(TSectionSource& source, const TCodecEvents& events = {},
-                           const std::function<void()>& unbranded = {});
+                           const std::function<void()>& unbranded = {}, std::vector<TSectionDamage>* readOn = nullptr);
 
 // The file of a block by its name; null when no block holds it.
 const TBlockFile* FindBlockFile(const std::vector<TBlockFile>& files, std::string_view name);

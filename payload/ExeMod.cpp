@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
-#include <unordered_map>
+#include <map>
 
 #include "package/PackageText.h"
 #include "package/SectionNameForm.h"
@@ -24,9 +24,11 @@ std::string FolderOf(const std::string& path) {
 
 }  // namespace
 
+// Names are looked up in ordered maps: a few lookups a run, where a hash table's code and prime
+// tables would add 3 KB to the runtime for nothing measurable.
 struct TSectionImage::TIndexed {
     std::vector<std::string_view> names, data;
-    std::unordered_map<std::string_view, size_t> first;  // name -> its first section
+    std::map<std::string_view, size_t> first;  // name -> its first section
 };
 
 // Marker positions of a plain package, and the lookups that answer each question as a scan
@@ -37,7 +39,7 @@ struct TSectionImage::TScan {
     size_t counted = 0;            // leading entries of starts that count
     std::vector<size_t> nameEnds;  // per start: its terminator, npos when none within the bound
     bool lookupsBuilt = false;
-    std::unordered_map<std::string_view, size_t> firstStart;  // name -> first start carrying it
+    std::map<std::string_view, size_t> firstStart;  // name -> first start carrying it
     std::vector<size_t> endOrder;  // ends ordered by the bytes that follow them (bounded)
     std::vector<size_t> lowest;    // segment tree over endOrder: smallest end position
 };
@@ -48,7 +50,7 @@ struct TSectionImage::TProgramNames {
     std::vector<std::string> names;
     std::vector<bool> unreadable;
     std::vector<std::string_view> data;                 // each section's, for a readable name
-    std::unordered_map<std::string_view, size_t> first;  // readable name (in `names`) -> its first section
+    std::map<std::string_view, size_t> first;  // readable name (in `names`) -> its first section
 };
 
 TSectionImage::TSectionImage() = default;

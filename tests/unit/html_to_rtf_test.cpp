@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/webview/HtmlEntities.h"
 #include "platform/webview/HtmlToRtf.h"
 
 namespace {
@@ -152,6 +153,16 @@ struct CharsetCase {
     std::string expected;
     HtmlCharset fallback = HtmlCharset::Windows1252;  // the package's document: UTF-8 in a UTF-8 package
 };
+
+// The entity table's ends, its longest names, its largest code point, and names next to them.
+TEST(HtmlToRtf, NamedEntitiesFromTheTable) {
+    const std::pair<const char*, uint32_t> cases[] = {
+        {"AElig", 198},    {"zwnj", 8204},  {"thetasym", 977}, {"alefsym", 8501}, {"diams", 9830},
+        {"amp", 38},       {"theta", 952},  {"thetasy", 0},    {"thetasymb", 0},  {"aelig", 230},
+        {"AELIG", 0},      {"", 0},         {"zwnjx", 0},      {"A", 0},
+    };
+    for (const auto& [name, codePoint] : cases) EXPECT_EQ(NamedEntity(name), codePoint) << name;
+}
 
 TEST(HtmlToRtf, CharacterSets) {
     const std::vector<CharsetCase> cases = {

@@ -223,6 +223,79 @@ TEST(PackageLoading, DamagedPackagesStopWhereTheDamageIs) {
     }
 }
 
+// The builder's check reads on past damage: every damaged control section is named, the first
+// damage is the failure, and what lies behind it is read as a run would read a whole package.
+TEST(PackageLoading, ReadingOnNamesEveryDamageAndReadsTheRest) {
+    using package::TSectionDamage;
+    struct Case {
+        const char* what;
+        std::function<std::string()> make;
+        TLoadFailure failure;
+        std::vector<std::string> damaged;  // the control sections that do not read, in reading order
+        text::Encoding encoding;
+        const char* password;  // read behind the damage
+        bool settings;         // the settings read whole
+        bool keys;
+    };
+    const auto cipherAfterPasswords = [](Sections& s, const std::string& cipher) {
+        s.list.insert(s.list.begin() + 3, {package::kCipherSection, cipher});
+    };
+    const Case cases[] = {
+        {"digests do not match", [] {
+             std::string bytes = Package(Sections(), PackageLayout::Indexed);
+             bytes[bytes.size() / 2] ^= 0x40;
+             return bytes;
+         }, TLoadFailure::DamagedImage, {}, text::Encoding::Ansi, "secret", true, false},
+        {"mark with other data: a plain package's names", [] {
+             Sections s;
+             s.list.insert(s.list.begin(), {package::kTextEncodingSection, "UTF-7"});
+             return Package(s);
+         }, TLoadFailure::DamagedMark, {}, text::Encoding::Ansi, "secret", true, false},
+        {"document and cipher section damaged", [&] {
+             Sections s;
+             s.Set(package::kDocumentSection, "not an archive at all");
+             cipherAfterPasswords(s, "garbage");
+             return Package(s);
+         }, TLoadFailure::DamagedSection, {"DOCUMENT.PAK", "CIPHER.PAK"}, text::Encoding::Ansi, "secret", true, false},
+        {"passwords damaged, settings behind them read", [] {
+             Sections s;
+             s.Set(package::kPasswordSection, "");
+             return Package(s);
+         }, TLoadFailure::DamagedSection, {"PASSWORD.PAK"}, text::Encoding::Ansi, "", true, false},
+        {"whole", [] { return Package(Sections()); }, TLoadFailure::None, {}, text::Encoding::Ansi, "secret", true,
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string bytes = c.make();
+        TSectionImage image(bytes);
+        TImageSectionSource source(image);
+        std::vector<TSectionDamage> damage;
+        const TLoadedPackage loaded = package::LoadPackage(source, {}, {}, &damage);
+        EXPECT_EQ(loaded.Failure, c.failure);
+        std::vector<std::string> damaged;
+        for (const TSectionDamage& unread : damage) {
+            damaged.push_back(unread.section);
+            EXPECT_FALSE(unread.error.empty());
+        }
+        EXPECT_EQ(damaged, c.damaged);
+        if (!c.damaged.empty()) {
+            EXPECT_EQ(loaded.DamagedSection, c.damaged.front());
+            EXPECT_EQ(loaded.ErrorText, damage.front().error);
+        }
+        EXPECT_EQ(loaded.Encoding, c.encoding);
+        EXPECT_EQ(loaded.PackagePassword, c.password);
+        EXPECT_EQ(loaded.Settings.size(), c.settings ? static_cast<size_t>(kSettingsLineCount) : 0u);
+        EXPECT_EQ(loaded.Icon, "icon bytes");
+        EXPECT_EQ(loaded.Walked, kFilesAndShortcuts);
+        EXPECT_EQ(static_cast<bool>(loaded.Keys), c.keys);
+        // A run stops at the same damage, with the same failure.
+        TSectionImage again(bytes);
+        TImageSectionSource stopping(again);
+        EXPECT_EQ(package::LoadPackage(stopping).Failure, c.failure);
+    }
+}
+
 TEST(PackageLoading, SettingsApplyInOrderWithARecordEnd) {
     struct TRecorder final : TPackageSettingsTarget {
         std::vector<std::string> calls;
