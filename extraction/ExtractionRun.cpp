@@ -69,11 +69,12 @@ private:
     int64_t BytesToWrite();
     TExitCode RunAfter(TExitCode code);
     bool CleansUp() const { return ownFolder_; }
-    TStep WalkSection(const std::string& name);
+    const package::TBlockFile* BlockFileAt(size_t walked) const;
+    TStep WalkSection(const std::string& name, const package::TBlockFile* blockFile);
     bool ConfirmFilePassword(const std::string& name);
     bool AskFilePassword(const std::string& name, const TPasswordMatch& match);
     std::unique_ptr<TStream> OpenSealed(const std::string& name, TStream& stored, const TArchiveMember& member);
-    void WriteSection(const std::string& name);
+    void WriteSection(const std::string& name, const package::TBlockFile* blockFile);
     bool ReadyDestination(const std::string& name, std::string& path, bool& fileStands);
     void WriteBlockFile(const package::TBlockFile& file, const std::string& path, bool fileStands);
     TBlockReader& OpenBlock(const std::string& name);
@@ -149,10 +150,11 @@ TExitCode TExtractionRun::Execute() {
 
     host_.BeginProgress(static_cast<int>(package_.Walked.size()));
     bool stopped = false;
-    for (const std::string& name : package_.Walked) {
+    for (size_t walked = 0; walked < package_.Walked.size(); ++walked) {
+        const std::string& name = package_.Walked[walked];
         // Whatever goes wrong with one section costs that file only, and the user hears of it.
         try {
-            if (WalkSection(name) == TStep::Stop) {
+            if (WalkSection(name, BlockFileAt(walked)) == TStep::Stop) {
                 stopped = true;
                 break;
             }
@@ -244,9 +246,10 @@ bool TExtractionRun::DestinationChosen() {
 // The bytes the package files will take, from their archives' headers.
 int64_t TExtractionRun::BytesToWrite() {
     int64_t total = 0;
-    for (const std::string& name : package_.Walked) {
+    for (size_t walked = 0; walked < package_.Walked.size(); ++walked) {
+        const std::string& name = package_.Walked[walked];
         if (PlaceOfSection(name) != TSectionPlace::Destination) continue;
-        if (const package::TBlockFile* file = package::FindBlockFile(package_.BlockFiles, name)) {
+        if (const package::TBlockFile* file = BlockFileAt(walked)) {
             total += std::max<int32_t>(file->ExpandedSize, 0);
             continue;
         }
@@ -285,13 +288,18 @@ bool TExtractionRun::RoomForFiles() {
     return false;
 }
 
-TExtractionRun::TStep TExtractionRun::WalkSection(const std::string& name) {
+const package::TBlockFile* TExtractionRun::BlockFileAt(size_t walked) const {
+    const int32_t index = walked < package_.WalkedBlockFiles.size() ? package_.WalkedBlockFiles[walked] : -1;
+    return index >= 0 ? &package_.BlockFiles[static_cast<size_t>(index)] : nullptr;
+}
+
+TExtractionRun::TStep TExtractionRun::WalkSection(const std::string& name, const package::TBlockFile* blockFile) {
     if (!ConfirmFilePassword(name)) return TStep::Next;
     host_.ShowFile(FilePart(name));
     host_.ProcessMessages();
     if (host_.StopRequested()) return TStep::Stop;
     host_.StepOverall();
-    WriteSection(name);
+    WriteSection(name, blockFile);
     return TStep::Next;
 }
 
@@ -315,7 +323,7 @@ bool TExtractionRun::AskFilePassword(const std::string& name, const TPasswordMat
     return false;
 }
 
-void TExtractionRun::WriteSection(const std::string& name) {
+void TExtractionRun::WriteSection(const std::string& name, const package::TBlockFile* blockFile) {
     // Never written under a look-alike of its name.
     for (const std::string& unreadable : package_.UnreadableNames)
         if (name == unreadable) throw EFileNotWritten(reason::kNameNotRepresentable);
@@ -323,10 +331,10 @@ void TExtractionRun::WriteSection(const std::string& name) {
     if (place == TSectionPlace::Refused) throw EFileNotWritten(reason::kLeadsOutside);
     std::string path;
     bool fileStands = false;
-    if (const package::TBlockFile* file = package::FindBlockFile(package_.BlockFiles, name)) {
+    if (blockFile) {
         // The shortcut list is read by the run, never packed with the files.
         if (place != TSectionPlace::Destination) throw EFileNotWritten(reason::kDamaged);
-        if (ReadyDestination(name, path, fileStands)) WriteBlockFile(*file, path, fileStands);
+        if (ReadyDestination(name, path, fileStands)) WriteBlockFile(*blockFile, path, fileStands);
         return;
     }
     TSectionStream section = OpenSection(name);

@@ -39,7 +39,8 @@ constexpr uint32_t kRepaintIntervalMs = 100;
 struct TRunPackage {
     std::vector<std::string> Sections;  // every section of the image, in image order
     std::vector<std::string> Walked;    // the sections walked: those package loading left in SectionNames
-    std::vector<package::TBlockFile> BlockFiles;  // the files of blocks, walked by name (FindBlockFile)
+    std::vector<package::TBlockFile> BlockFiles;  // the files of blocks
+    std::vector<int32_t> WalkedBlockFiles;        // for each of Walked, its index in BlockFiles; -1: a section
     std::vector<std::string> UnreadableNames;  // names that cannot be represented: never written
     TStringList ProtectedFiles;         // per-file password gate: section names ...
     TStringList FilePasswords;          // ... and their passwords, entry by entry

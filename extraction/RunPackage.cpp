@@ -39,6 +39,7 @@ TRunPackage RunPackageOf(const package::TLoadedPackage& loaded, const std::strin
     package.Sections = loaded.Sections;
     package.Walked = loaded.Walked;
     package.BlockFiles = loaded.BlockFiles;
+    package.WalkedBlockFiles = loaded.WalkedBlockFiles;
     package.UnreadableNames = loaded.UnreadableNames;
     package.ProtectedFiles.Assign(loaded.ProtectedFiles);
     package.FilePasswords.Assign(loaded.FilePasswords);

@@ -32,9 +32,6 @@ public:
         if (!ReadMark()) return;
         ReadControlSections();
         if (loaded_.Failure == TLoadFailure::None) ReadBlocks();
-        // A name given twice is found as its first file.
-        std::stable_sort(loaded_.BlockFiles.begin(), loaded_.BlockFiles.end(),
-                         [](const TBlockFile& a, const TBlockFile& b) { return a.Name < b.Name; });
     }
 
 private:
@@ -87,35 +84,52 @@ private:
     }
 
     // The files of each block take its place in the sections and in the walk.
+    // The files of each block take its place in the sections and in the walk, which notes where
+    // each is among BlockFiles.
     void ReadBlocks() {
-        // A block and its files' names; a package holds a few blocks of many files.
-        std::vector<std::pair<std::string, std::vector<std::string>>> blocks;
-        auto filesOf = [&](const std::string& name) -> const std::vector<std::string>* {
-            for (const auto& [block, files] : blocks)
-                if (block == name) return &files;
-            return nullptr;
+        struct TBlock {
+            std::string name;
+            size_t first;  // its first file in BlockFiles
+            size_t count;
         };
-        for (const std::string& name : loaded_.Sections)
-            if (IsBlockSectionName(name) && !filesOf(name)) blocks.emplace_back(name, BlockFileNames(name));
-        for (std::vector<std::string>* names : {&loaded_.Sections, &loaded_.Walked}) {
-            std::vector<std::string> read;
-            for (std::string& name : *names) {
-                const std::vector<std::string>* files = filesOf(name);
-                if (!files || files->empty())
-                    read.push_back(std::move(name));
-                else
-                    read.insert(read.end(), files->begin(), files->end());
-            }
-            *names = std::move(read);
+        std::vector<TBlock> blocks;  // a package holds a few blocks of many files
+        auto blockOf = [&](const std::string& name) -> const TBlock* {
+            if (!IsBlockSectionName(name)) return nullptr;
+            for (const TBlock& block : blocks)
+                if (block.name == name) return block.count ? &block : nullptr;
+            const size_t first = loaded_.BlockFiles.size();
+            ReadBlockFiles(name);
+            blocks.push_back({name, first, loaded_.BlockFiles.size() - first});
+            return blocks.back().count ? &blocks.back() : nullptr;
+        };
+        std::vector<std::string> sections;
+        for (std::string& name : loaded_.Sections) {
+            if (const TBlock* block = blockOf(name))
+                for (size_t i = 0; i < block->count; ++i) sections.push_back(loaded_.BlockFiles[block->first + i].Name);
+            else
+                sections.push_back(std::move(name));
         }
+        loaded_.Sections = std::move(sections);
+        std::vector<std::string> walked;
+        for (std::string& name : loaded_.Walked) {
+            if (const TBlock* block = blockOf(name)) {
+                for (size_t i = 0; i < block->count; ++i) {
+                    walked.push_back(loaded_.BlockFiles[block->first + i].Name);
+                    loaded_.WalkedBlockFiles.push_back(static_cast<int32_t>(block->first + i));
+                }
+            } else {
+                walked.push_back(std::move(name));
+                loaded_.WalkedBlockFiles.push_back(-1);
+            }
+        }
+        loaded_.Walked = std::move(walked);
     }
 
-    // The names of a block's files, noted in BlockFiles; none for a section that holds no block.
-    std::vector<std::string> BlockFileNames(const std::string& block) {
-        std::vector<std::string> names;
+    // A block's files, added to BlockFiles; none for a section that holds no block.
+    void ReadBlockFiles(const std::string& block) {
         TViewStream stream(source_.Data(block));
         TArchiveReader reader(stream);
-        if (!reader.Head().MagicMatches || !IsBlockArchive(reader.Head().CompressId)) return names;
+        if (!reader.Head().MagicMatches || !IsBlockArchive(reader.Head().CompressId)) return;
         const std::vector<TArchiveMember> members = reader.List();
         for (size_t i = 0; i < members.size(); ++i) {
             std::optional<std::string> name = NameFromPackage(members[i].Name, loaded_.Encoding);
@@ -123,10 +137,8 @@ private:
                 name = TextFromPackage(members[i].Name, loaded_.Encoding);
                 loaded_.UnreadableNames.push_back(*name);
             }
-            loaded_.BlockFiles.push_back({*name, block, i, members[i].ExpandedSize});
-            names.push_back(std::move(*name));
+            loaded_.BlockFiles.push_back({std::move(*name), block, i, members[i].ExpandedSize});
         }
-        return names;
     }
 
     std::string Expand(const std::string& archiveBytes) {
@@ -193,12 +205,6 @@ TLoadedPackage LoadPackage(TSectionSource& source, const TCodecEvents& events, c
     TLoadedPackage loaded;
     TLoading(source, events, unbranded, readOn, loaded).Run();
     return loaded;
-}
-
-const TBlockFile* FindBlockFile(const std::vector<TBlockFile>& files, std::string_view name) {
-    const auto file = std::lower_bound(files.begin(), files.end(), name,
-                                       [](const TBlockFile& a, std::string_view b) { return a.Name < b; });
-    return file != files.end() && file->Name == name ? &*file : nullptr;
 }
 
 void ApplySettings(const std::vector<TSettingsLine>& lines, TPackageSettingsTarget& target) {

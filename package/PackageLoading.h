@@ -87,7 +87,8 @@ struct TLoadedPackage {
     // stand in its place, in their order in it.
     std::vector<std::string> Sections;
     std::vector<std::string> Walked;           // those left once the mark and the control sections read are taken out
-    std::vector<TBlockFile> BlockFiles;  // the files of blocks, in the order of their names (FindBlockFile)
+    std::vector<TBlockFile> BlockFiles;       // the files of blocks
+    std::vector<int32_t> WalkedBlockFiles;    // for each of Walked, its index in BlockFiles; -1: a section
     std::vector<std::string> UnreadableNames;  // names that cannot be represented: never written
     bool ReadControlSections = false;          // whether any control section was read
 
@@ -122,9 +123,6 @@ struct TLoadedPackage {
 // Failure is the first damage met.
 TLoadedPackage LoadPackage(TSectionSource& source, const TCodecEvents& events = {},
                            const std::function<void()>& unbranded = {}, std::vector<TSectionDamage>* readOn = nullptr);
-
-// The file of a block by its name; null when no block holds it.
-const TBlockFile* FindBlockFile(const std::vector<TBlockFile>& files, std::string_view name);
 
 // Applies the settings lines to `target` in the order they were read, a RecordDone after each
 // whole record.

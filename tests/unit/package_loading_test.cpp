@@ -361,11 +361,16 @@ TEST(PackageLoading, FilesOfABlockTakeItsPlace) {
         EXPECT_EQ(loaded.Walked, walked) << c.what;
         EXPECT_EQ(loaded.BlockFiles.size(), c.blockFiles) << c.what;
         EXPECT_EQ(loaded.UnreadableNames, c.unreadable) << c.what;
-        for (size_t i = 0; i < c.blockFiles; ++i) {
-            const package::TBlockFile* file = package::FindBlockFile(loaded.BlockFiles, c.walked[i]);
-            ASSERT_NE(file, nullptr) << c.what;
-            EXPECT_EQ(file->Block, "<block>000001") << c.what;
-            EXPECT_EQ(file->Member, i) << c.what;
+        ASSERT_EQ(loaded.WalkedBlockFiles.size(), loaded.Walked.size()) << c.what;
+        for (size_t i = 0; i < loaded.Walked.size(); ++i) {
+            const int32_t index = loaded.WalkedBlockFiles[i];
+            const bool inBlock = i >= 2 && i < 2 + c.blockFiles;
+            ASSERT_EQ(index >= 0, inBlock) << c.what << ", " << loaded.Walked[i];
+            if (!inBlock) continue;
+            const package::TBlockFile& file = loaded.BlockFiles[static_cast<size_t>(index)];
+            EXPECT_EQ(file.Name, loaded.Walked[i]) << c.what;
+            EXPECT_EQ(file.Block, "<block>000001") << c.what;
+            EXPECT_EQ(file.Member, i - 2) << c.what;
         }
         const TRunPackage run = RunPackageOf(loaded, "C:\\Temp\\");
         EXPECT_EQ(run.BlockFiles.size(), c.blockFiles) << c.what;
