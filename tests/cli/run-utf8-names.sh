@@ -21,7 +21,7 @@ folder="$work/описание"  # Cyrillic
 mkdir -p "$folder/ελληνικά"
 printf 'CJK source' >"$folder/日本語.txt"
 printf 'Greek folder' >"$folder/ελληνικά/αβγ.txt"
-printf '\xEF\xBB\xBF[package]\ntitle = Καλώς ήρθατε\n[file]\npath = документы\\日本語.txt\nsource = 日本語.txt\n[folder]\npath = Ελλάδα\nsource = ελληνικά\n' \
+printf '\xEF\xBB\xBF[package]\ntitle = Καλώς ήρθατε\n[file]\npath = документы\\日本語.txt\nsource = 日本語.txt\n[folder]\npath = Ελλάδα\nsource = ελληνικά\nsolid = no\n' \
   >"$folder/пакет.pkg"
 
 out="$(trovesmith build "$(win "$folder/пакет.pkg")" -o "$(win "$work/пакет.exe")" --runtime "$(win "$runtime")" 2>&1)" ||
