@@ -8,11 +8,12 @@
 #include <string>
 
 #include "builder/ArchiveWriter.h"
+#include "crypto/ChunkFormat.h"
 #include "package/CipherSection.h"
 
 class TPackageEncryption {
 public:
-    explicit TPackageEncryption(uint32_t iterations, uint32_t chunkSize = 64 * 1024);
+    explicit TPackageEncryption(uint32_t iterations, uint32_t chunkSize = chunks::kDefaultChunkSize);
     ~TPackageEncryption();
     TPackageEncryption(const TPackageEncryption&) = delete;
     TPackageEncryption& operator=(const TPackageEncryption&) = delete;

@@ -24,8 +24,14 @@ inline constexpr size_t kOverhead = crypto::kNonceSize + crypto::kTagSize;
 // An encrypted member's lock word says so (archive_format::kEncryptedLockWord); its checksum is
 // 0: it keeps no byte sum of its plain bytes, which would tell whether a guess at them is right.
 using archive_format::kEncryptedLockWord;
-inline constexpr uint32_t kDefaultChunkSize = 64 * 1024;
-// The sizes a reader takes: a chunk is held whole in memory, twice.
+// What the builder writes. Each chunk is one call of the system's cryptography, which costs a
+// fixed time besides its bytes: under Wine, 64 KiB chunks made a 1 GB run about 40 % slower than
+// a plain package's, 1 MiB chunks 5 to 15 % (runs on a shared machine). A package says its own
+// chunk size, so packages of smaller chunks read as before.
+inline constexpr uint32_t kDefaultChunkSize = 1024 * 1024;
+// The sizes a reader takes: a chunk is held whole in memory, twice (stored and opened), so a
+// run holds two buffers of the package's chunk size while it reads an encrypted file: 2 MiB at
+// the default, 8 MiB at most.
 inline constexpr uint32_t kSmallestChunkSize = 1024;
 inline constexpr uint32_t kLargestChunkSize = 4 * 1024 * 1024;
 

@@ -11,6 +11,9 @@ struct TKeyRing::TDerived {
 
 TKeyRing::TKeyRing(TCipherSection section) : section_(std::move(section)), unlocked_(section_.keys.size()) {}
 
+TKeyRing::TKeyRing(std::string_view cipherSection)
+    : section_(DecodeCipherSection(cipherSection)), unlocked_(section_.keys.size()) {}
+
 TKeyRing::~TKeyRing() {
     // One at a time: a passwords file of many lines would otherwise go in as deep a recursion.
     while (derived_) derived_ = std::move(derived_->next);

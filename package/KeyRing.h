@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "package/CipherSection.h"
@@ -15,6 +16,9 @@ namespace package {
 class TKeyRing {
 public:
     explicit TKeyRing(TCipherSection section);
+    // Of the data of CIPHER.PAK (ECipherSectionError as DecodeCipherSection), decoded into the
+    // ring itself: the runtime's way, which moves no section (those moves cost it 0.5 KB).
+    explicit TKeyRing(std::string_view cipherSection);
     ~TKeyRing();
     TKeyRing(const TKeyRing&) = delete;
     TKeyRing& operator=(const TKeyRing&) = delete;

@@ -154,7 +154,7 @@ private:
             loaded_.HasIcon = true;
         } else if (section == kCipherSection) {
             // Bytes, no archive: what turns the passwords into the keys of the encrypted files.
-            loaded_.Keys = std::make_unique<TKeyRing>(DecodeCipherSection(archiveBytes));
+            loaded_.Keys = std::make_unique<TKeyRing>(std::string_view(archiveBytes));
         } else if (section == kPasswordSection) {
             TTextReader reader(Expand(archiveBytes));
             ReadPasswordFile(reader, loaded_.PackagePassword, loaded_.ProtectedFiles, loaded_.FilePasswords,

@@ -1,18 +1,24 @@
 // Encrypted packages end to end under Wine, built here by the builder on the system's own
 // cryptography: right, wrong and missing package and file passwords, silent and in the window;
 // chunks changed in the package (a flipped byte, two chunks swapped, a chunk of another file, the
-// last chunk cut off), each of which costs that file alone, as damage; and a password beyond the
-// system's code page, typed. A changed package is written again whole, its index and digests made
-// anew as anyone could, so that only the chunks' own tags can tell.
+// last chunk cut off), each of which costs that file alone, as damage; a package of the 64 KiB
+// chunks earlier builders wrote; and a password beyond the system's code page, typed. A changed
+// package is written again whole, its index and digests made anew as anyone could, so that only
+// the chunks' own tags can tell.
 #include <functional>
+#include <memory>
 #include <utility>
 
 #include "archive/ArchiveFormat.h"
 #include "builder/PackageBuilder.h"
 #include "builder/PackageDescription.h"
 #include "builder/PackageWriter.h"
-#include "crypto/ChunkFormat.h"
+#include "crypto/ChunkReader.h"
+#include "crypto/ChunkWriter.h"
+#include "package/CipherSection.h"
+#include "package/ControlSections.h"
 #include "payload/ExeMod.h"
+#include "platform/Stream.h"
 #include "tests/extraction/ExtractionDriver.h"
 #include "tests/gui/MainWindowIds.h"
 
@@ -75,69 +81,117 @@ struct Member {
     std::string stored;  // its chunks
 };
 
-Member Split(const std::string& archive) {
+archive_format::MemberHeader HeaderOf(const std::string& archive) {
     unsigned char raw[archive_format::kMemberHeaderSize];
     std::copy_n(archive.begin() + archive_format::kArchiveHeaderSize, sizeof raw, raw);
-    const archive_format::MemberHeader header = archive_format::DecodeMemberHeader(raw);
-    const size_t storedAt = archive.size() - static_cast<size_t>(header.storedSize);
+    return archive_format::DecodeMemberHeader(raw);
+}
+
+Member Split(const std::string& archive) {
+    const size_t storedAt = archive.size() - static_cast<size_t>(HeaderOf(archive).storedSize);
     return {archive.substr(0, storedAt), archive.substr(storedAt)};
 }
 
 // The archive with other chunks; the member's stored size follows them.
 std::string Join(const Member& member) {
-    std::string head = member.head;
-    const size_t at = archive_format::kArchiveHeaderSize;
-    unsigned char raw[archive_format::kMemberHeaderSize];
-    std::copy_n(head.begin() + at, sizeof raw, raw);
-    archive_format::MemberHeader header = archive_format::DecodeMemberHeader(raw);
+    archive_format::MemberHeader header = HeaderOf(member.head);
     header.storedSize = static_cast<int32_t>(member.stored.size());
-    head.replace(at, sizeof raw, archive_format::EncodeMemberHeader(header));
+    std::string head = member.head;
+    head.replace(archive_format::kArchiveHeaderSize, archive_format::kMemberHeaderSize,
+                 archive_format::EncodeMemberHeader(header));
     return head + member.stored;
 }
 
-constexpr size_t kWholeChunk = chunks::kDefaultChunkSize + chunks::kOverhead;
-
-std::string ChunkOf(const std::string& stored, size_t index) { return stored.substr(index * kWholeChunk, kWholeChunk); }
-
-using ChunkChange = std::function<std::string(const std::string& stored, const std::string& otherStored)>;
-
-// The package written again with the chunks of `section` changed (`other`: a section whose
-// chunks the change may take from).
-std::string WithChunks(const Context& context, const std::string& package, const std::string& section,
-                       const std::string& other, const ChunkChange& change) {
+// The package's sections written again, each as `change` makes it of its name (as the package
+// names it) and data.
+using SectionChange = std::function<std::string(const std::string& name, std::string data)>;
+std::string Rewritten(const Context& context, const std::string& package, const SectionChange& change) {
     TSectionImage named(package), stored(package);
     named.UseUtf8Names();
     PackageWriter writer(ReadWholeFile(context.runtime), PackageLayout::Indexed);
     for (int32_t n = 1; n <= stored.SectionCount(); ++n) {
         const std::string storedName = stored.SectionName(n);
-        std::string data = stored.ReadSection(storedName);
-        if (named.SectionName(n) == section) {
-            Member member = Split(data);
-            member.stored = change(member.stored, Split(named.ReadSection(other)).stored);
-            data = Join(member);
-        }
-        writer.AddSection(storedName, data);
+        writer.AddSection(storedName, change(named.SectionName(n), stored.ReadSection(storedName)));
     }
     return writer.Release();
 }
 
-std::string FlipByteInSecondChunk(const std::string& stored, const std::string&) {
+package::TCipherSection CipherOf(const std::string& package) {
+    TSectionImage image(package);
+    return package::DecodeCipherSection(image.ReadSection(package::kCipherSection));
+}
+
+// The package as a builder of smaller chunks wrote it: every encrypted file opened with its
+// key and sealed again in chunks of `chunkSize`, and CIPHER.PAK saying so. `passwords` are
+// those of the package's keys, in their order.
+std::string Rechunked(const Context& context, const std::string& package, const std::vector<std::string>& passwords,
+                      uint32_t chunkSize) {
+    package::TCipherSection cipher = CipherOf(package);
+    std::vector<std::unique_ptr<crypto::TAesGcm>> keys;
+    for (const std::string& password : passwords) {
+        keys.push_back(std::make_unique<crypto::TAesGcm>(package::DeriveKey(password, cipher)));
+        TS_CHECK(package::PassesCheck(*keys.back(), cipher.keys.at(keys.size() - 1)));
+    }
+    const uint32_t builtWith = cipher.chunkSize;
+    cipher.chunkSize = chunkSize;
+    return Rewritten(context, package, [&](const std::string& name, std::string data) {
+        if (name == package::kCipherSection) return package::EncodeCipherSection(cipher);
+        const package::TEncryptedFile* file = cipher.Find(name);
+        if (!file) return data;
+        const archive_format::MemberHeader header = HeaderOf(data);
+        const chunks::TChunkBinding binding{name, header.method, header.expandedSize};
+        Member member = Split(data);
+        TMemoryStream source(member.stored);
+        chunks::TDecryptingStream opened(source, header.storedSize, builtWith, *keys.at(file->key), binding);
+        std::string plain(static_cast<size_t>(opened.Size()), '\0');
+        TS_CHECK_EQ(opened.Read(plain.data(), plain.size()), plain.size());
+        opened.Finish();
+        member.stored = chunks::SealChunks(*keys.at(file->key), binding, plain, chunkSize);
+        return Join(member);
+    });
+}
+
+// A change of a member's chunks, each `whole` bytes stored but the last.
+using ChunkChange =
+    std::function<std::string(const std::string& stored, const std::string& otherStored, size_t whole)>;
+
+// The package written again with the chunks of `section` changed (`other`: a section whose
+// chunks the change may take from).
+std::string WithChunks(const Context& context, const std::string& package, const std::string& section,
+                       const std::string& other, const ChunkChange& change) {
+    const size_t whole = CipherOf(package).chunkSize + chunks::kOverhead;
+    TSectionImage named(package);
+    named.UseUtf8Names();
+    const std::string otherStored = Split(named.ReadSection(other)).stored;
+    return Rewritten(context, package, [&](const std::string& name, std::string data) {
+        if (name != section) return data;
+        Member member = Split(data);
+        member.stored = change(member.stored, otherStored, whole);
+        return Join(member);
+    });
+}
+
+std::string ChunkOf(const std::string& stored, size_t index, size_t whole) {
+    return stored.substr(index * whole, whole);
+}
+
+std::string FlipByteInSecondChunk(const std::string& stored, const std::string&, size_t whole) {
     std::string changed = stored;
-    changed[kWholeChunk + crypto::kNonceSize + 1000] ^= 0x20;
+    changed[whole + crypto::kNonceSize + 1000] ^= 0x20;
     return changed;
 }
 
-std::string SwapFirstTwoChunks(const std::string& stored, const std::string&) {
-    return ChunkOf(stored, 1) + ChunkOf(stored, 0) + stored.substr(2 * kWholeChunk);
+std::string SwapFirstTwoChunks(const std::string& stored, const std::string&, size_t whole) {
+    return ChunkOf(stored, 1, whole) + ChunkOf(stored, 0, whole) + stored.substr(2 * whole);
 }
 
-std::string FirstChunkFromOther(const std::string& stored, const std::string& other) {
-    return ChunkOf(other, 0) + stored.substr(kWholeChunk);
+std::string FirstChunkFromOther(const std::string& stored, const std::string& other, size_t whole) {
+    return ChunkOf(other, 0, whole) + stored.substr(whole);
 }
 
 // The last chunk gone whole: the one before it now stands last, which its tag denies.
-std::string CutLastChunk(const std::string& stored, const std::string&) {
-    return stored.substr(0, (stored.size() - 1) / kWholeChunk * kWholeChunk);
+std::string CutLastChunk(const std::string& stored, const std::string&, size_t whole) {
+    return stored.substr(0, (stored.size() - 1) / whole * whole);
 }
 
 // ---- the package of these scenarios
@@ -149,11 +203,13 @@ const std::string kDescription =
     "[file]\npath = big.bin\nsource = big.bin\nmethod = stored\n"
     "[file]\npath = other.bin\nsource = other.bin\nmethod = stored\n";
 
-// big.bin and other.bin are three chunks each, their last ones short.
+// big.bin and other.bin are three chunks each, their last ones short (35 and 34 chunks of 64 KiB).
 const Files kFiles = {{"a.txt", "alpha, under its own password"},
                       {"b.txt", "bravo, under the package password"},
-                      {"big.bin", Varied(150000, 1)},
-                      {"other.bin", Varied(140000, 2)}};
+                      {"big.bin", Varied(2 * chunks::kDefaultChunkSize + 150000, 1)},
+                      {"other.bin", Varied(2 * chunks::kDefaultChunkSize + 90000, 2)}};
+// The passwords of kDescription's keys, in their order.
+const std::vector<std::string> kPasswords = {"Secret", "pa"};
 
 Files Without(const std::string& path) {
     Files files;
@@ -216,11 +272,14 @@ std::wstring Wide(const std::string& utf8) {
 }  // namespace
 
 // Silent runs, each a passwords file (or none) and a package, changed or not: what is written,
-// the log and the exit code.
+// the log and the exit code; in the chunks the builder writes, and in the 64 KiB chunks of
+// earlier packages.
 TS_SCENARIO(encrypted_table) {
     const std::string logs = "C:\\enc-logs\\";
     MakeFolder("C:\\enc-logs");
     const std::string package = Build(context, "table", kDescription, kFiles);
+    TS_CHECK_EQ(CipherOf(package).chunkSize, chunks::kDefaultChunkSize);
+    const std::string earlier = Rechunked(context, package, kPasswords, 64 * 1024);
     const std::string written = "written\t$D\\";
     const std::string damaged = "not written\t$D\\big.bin\tdamaged in the package";
     const std::string damagedBox = "message\tThese files were not extracted:    $D\\big.bin - damaged in the package";
@@ -232,6 +291,7 @@ TS_SCENARIO(encrypted_table) {
         long long code;
         Files after;
         std::vector<std::string> log;  // "$D" stands for the destination
+        bool earlierChunks = false;    // the package in 64 KiB chunks
     };
     const Case cases[] = {
         {"right", nullptr, "wrong\r\nSecret\r\npa\r\n", 0, kFiles,
@@ -257,6 +317,12 @@ TS_SCENARIO(encrypted_table) {
          {written + "a.txt", written + "b.txt", damaged, written + "other.bin", damagedBox, "exit code\t3"}},
         {"last_chunk_cut", CutLastChunk, "Secret\r\npa\r\n", 3, Without("big.bin"),
          {written + "a.txt", written + "b.txt", damaged, written + "other.bin", damagedBox, "exit code\t3"}},
+        {"64k_right", nullptr, "Secret\r\npa\r\n", 0, kFiles,
+         {written + "a.txt", written + "b.txt", written + "big.bin", written + "other.bin", "exit code\t0"}, true},
+        {"64k_swapped_chunks", SwapFirstTwoChunks, "Secret\r\npa\r\n", 3, Without("big.bin"),
+         {written + "a.txt", written + "b.txt", damaged, written + "other.bin", damagedBox, "exit code\t3"}, true},
+        {"64k_last_chunk_cut", CutLastChunk, "Secret\r\npa\r\n", 3, Without("big.bin"),
+         {written + "a.txt", written + "b.txt", damaged, written + "other.bin", damagedBox, "exit code\t3"}, true},
     };
     std::string failures;
     for (const Case& item : cases) {
@@ -266,8 +332,9 @@ TS_SCENARIO(encrypted_table) {
         const std::string passwordsFile = logs + name + "-passwords.txt";
         if (!item.passwords.empty()) WriteFileText(passwordsFile, item.passwords);
         const std::string logFile = logs + name + ".log";
+        const std::string& built = item.earlierChunks ? earlier : package;
         const std::string bytes =
-            item.change ? WithChunks(context, package, "<root>\\big.bin", "<root>\\other.bin", item.change) : package;
+            item.change ? WithChunks(context, built, "<root>\\big.bin", "<root>\\other.bin", item.change) : built;
         const std::string program = Save(context, "enc-" + name + ".exe", bytes);
         std::string switches = "/S /LOG=" + logFile + " /D=" + dest;
         if (!item.passwords.empty()) switches += " /PASSWORDS=" + passwordsFile;

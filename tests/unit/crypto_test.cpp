@@ -233,7 +233,10 @@ TEST(CipherSection, RefusesWhatDoesNotReadAsTheFormatSays) {
         {"file key missing", with([](auto& s) { s.files[0].key = 2; })},
         {"empty file name", with([](auto& s) { s.files[0].section.clear(); })},
     };
-    for (const auto& [what, data] : bad) EXPECT_THROW(package::DecodeCipherSection(data), package::ECipherSectionError) << what;
+    for (const auto& [what, data] : bad) {
+        EXPECT_THROW(package::DecodeCipherSection(data), package::ECipherSectionError) << what;
+        EXPECT_THROW(package::TKeyRing{std::string_view(data)}, package::ECipherSectionError) << what << ", a ring";
+    }
 }
 
 TEST(KeyRing, UnlocksByTheCheckAndDerivesEachPasswordOnce) {

@@ -144,6 +144,7 @@ TEST(EncryptedPackage, HoldsNoPasswordAndNoRunOfAProtectedFile) {
     image.UseUtf8Names();
     const package::TCipherSection cipher = package::DecodeCipherSection(image.SectionData("CIPHER.PAK"));
     EXPECT_EQ(cipher.iterations, package::kLeastIterations);
+    EXPECT_EQ(cipher.chunkSize, 1024u * 1024) << "a call of the system's cryptography a MiB";
     EXPECT_EQ(cipher.salt.size(), package::kSaltSize);
     ASSERT_EQ(cipher.keys.size(), 2u) << "one key a distinct password";
     EXPECT_NE(cipher.packageKey, package::kNoKey);

@@ -945,7 +945,7 @@ TEST_F(EncryptedRunTest, PasswordsOpenKeysEachDerivedOnce) {
         SCOPED_TRACE(item.title);
         std::filesystem::remove_all(os::NativePath(dest));
         std::filesystem::create_directory(os::NativePath(dest));
-        package::TKeyRing ring(package::DecodeCipherSection(encryption.SectionData()));
+        package::TKeyRing ring(encryption.SectionData());
         Package package = With(Sealed("a.txt", a, packageKey, MemberMethod::Stored));
         package.keys = &ring;
         FakeHost host;
@@ -998,7 +998,7 @@ TEST_F(EncryptedRunTest, AChangedFileIsDamagedAndCostsNothingElse) {
         std::filesystem::remove_all(os::NativePath(dest));
         std::filesystem::create_directory(os::NativePath(dest));
         Put("a.txt", "the old a");
-        package::TKeyRing ring(package::DecodeCipherSection(encryption.SectionData()));
+        package::TKeyRing ring(encryption.SectionData());
         Package package = With(item.archive);
         package.keys = &ring;
         FakeHost host;
@@ -1009,7 +1009,7 @@ TEST_F(EncryptedRunTest, AChangedFileIsDamagedAndCostsNothingElse) {
                   (std::vector<Shown>{{NotWrittenBox({{dest + "\\a.txt", reason::kDamaged}}), TMessageIcon::Warning}}));
     }
     // A member that says it is encrypted, in a package that does not list it: nothing opens it.
-    package::TKeyRing ring(package::DecodeCipherSection(encryption.SectionData()));
+    package::TKeyRing ring(encryption.SectionData());
     Package unlisted;
     unlisted.Raw("<root>\\d.txt", Sealed("d.txt", "dee", packageKey));
     unlisted.keys = &ring;

@@ -13,22 +13,16 @@
 
 namespace {
 
-// A chunk that fails its tag hands nothing on, though the system writes the unauthenticated
-// bytes out before it reports the failure.
-TEST(CngChunks, RoundTripAndRefusal) {
-    crypto::TKeyBytes bytes;
-    std::memset(bytes.bytes, 0x42, sizeof bytes.bytes);
-    const crypto::TAesGcm key(bytes);
-    const chunks::TChunkBinding binding{"<root>\\a.txt", 0, 200000};
-    std::string plain(200000, '\0');
-    for (size_t i = 0; i < plain.size(); ++i) plain[i] = static_cast<char>(i * 7 + i / 1000);
-    const std::string stored = chunks::SealChunks(key, binding, plain);
+void CheckRoundTripAndRefusal(const crypto::TAesGcm& key, const chunks::TChunkBinding& binding, const std::string& plain,
+                              uint32_t chunkSize) {
+    const std::string stored = chunks::SealChunks(key, binding, plain, chunkSize);
+    EXPECT_EQ(static_cast<int64_t>(stored.size()),
+              chunks::TChunkLayout::StoredSizeOf(static_cast<int64_t>(plain.size()), chunkSize));
     for (bool damaged : {false, true}) {
         std::string data = stored;
-        if (damaged) data[chunks::kDefaultChunkSize + chunks::kOverhead + 100] ^= 1;  // in the second chunk
+        if (damaged) data[chunkSize + chunks::kOverhead + 100] ^= 1;  // in the second chunk
         TMemoryStream source(data);
-        chunks::TDecryptingStream reader(source, static_cast<int64_t>(data.size()), chunks::kDefaultChunkSize, key,
-                                         binding);
+        chunks::TDecryptingStream reader(source, static_cast<int64_t>(data.size()), chunkSize, key, binding);
         std::string out(plain.size(), '\0');
         size_t got = 0;
         try {
@@ -40,11 +34,28 @@ TEST(CngChunks, RoundTripAndRefusal) {
         }
         // A read that meets the damaged chunk fails; what it had copied before came from the first.
         if (damaged) {
-            EXPECT_LE(got, chunks::kDefaultChunkSize);
+            EXPECT_LE(got, chunkSize);
         } else {
             EXPECT_EQ(got, plain.size());
         }
         EXPECT_EQ(out.substr(0, got), plain.substr(0, got));
+    }
+}
+
+// A chunk that fails its tag hands nothing on, though the system writes the unauthenticated
+// bytes out before it reports the failure; at the builder's chunk size and at the 64 KiB of
+// earlier packages, each a member of two whole chunks and a short one.
+TEST(CngChunks, RoundTripAndRefusal) {
+    crypto::TKeyBytes bytes;
+    std::memset(bytes.bytes, 0x42, sizeof bytes.bytes);
+    const crypto::TAesGcm key(bytes);
+    for (const uint32_t chunkSize : {chunks::kDefaultChunkSize, uint32_t{64 * 1024}}) {
+        SCOPED_TRACE(chunkSize);
+        const size_t size = 2 * chunkSize + chunkSize / 3;
+        const chunks::TChunkBinding binding{"<root>\\a.txt", 0, static_cast<int32_t>(size)};
+        std::string plain(size, '\0');
+        for (size_t i = 0; i < plain.size(); ++i) plain[i] = static_cast<char>(i * 7 + i / 1000);
+        CheckRoundTripAndRefusal(key, binding, plain, chunkSize);
     }
 }
 
