@@ -16,5 +16,6 @@ std::string EncodeLzma(std::string_view data, int preset, bool x86);
 // LZMA stream's first with its filter byte and properties).
 std::vector<std::string> EncodeZstdStream(const std::vector<std::string_view>& parts, int level);
 std::vector<std::string> EncodeLzmaStream(const std::vector<std::string_view>& parts, int preset, bool x86);
-// A Windows program or library (an MZ header pointing at a PE header): the x86 filter helps it.
+// x86 code: a Windows program or library (an MZ header pointing at a PE header), or an ELF file
+// for i386 or x86-64; the x86 filter helps it.
 bool LooksLikeProgram(std::string_view data);

@@ -22,6 +22,11 @@ uint32_t WindowFor(size_t size, uint32_t preset) {
 }  // namespace
 
 bool LooksLikeProgram(std::string_view data) {
+    // x86 code of Linux too: an ELF file for i386 (3) or x86-64 (62).
+    if (data.size() >= 20 && data.compare(0, 4, "\x7F" "ELF") == 0) {
+        const uint16_t machine = static_cast<uint8_t>(data[18]) | static_cast<uint8_t>(data[19]) << 8;
+        return machine == 3 || machine == 62;
+    }
     if (data.size() < 0x40 || data.compare(0, 2, "MZ") != 0) return false;
     const uint32_t pe = static_cast<uint8_t>(data[0x3C]) | static_cast<uint8_t>(data[0x3D]) << 8 |
                         static_cast<uint32_t>(static_cast<uint8_t>(data[0x3E])) << 16 |

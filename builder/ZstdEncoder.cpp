@@ -41,6 +41,11 @@ std::vector<std::string> EncodeZstdStream(const std::vector<std::string_view>& p
     size_t total = 0;
     for (std::string_view part : parts) total += part.size();
     Context context = MakeContext(level, total);
+    // A block is compressed once for many downloads: its window takes what the runtime allows
+    // when the block is larger than the level's own.
+    int windowLog = 10;
+    while (windowLog < codec::kMaxWindowLog && (size_t(1) << windowLog) < total) ++windowLog;
+    if (windowLog > static_cast<int>(ZSTD_getCParams(level, total, 0).windowLog)) Set(context.get(), ZSTD_c_windowLog, windowLog);
     if (ZSTD_isError(ZSTD_CCtx_setPledgedSrcSize(context.get(), total))) throw EBuildError("zstd refused the block's size");
     std::vector<std::string> out(parts.size());
     std::string buffer(ZSTD_CStreamOutSize(), '\0');

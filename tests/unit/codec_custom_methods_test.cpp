@@ -129,6 +129,9 @@ TEST(CustomMethods, ProgramsGoThroughTheBranchFilterAndShrinkMore) {
     const std::string program = WindowsProgram();
     ASSERT_TRUE(LooksLikeProgram(program));
     EXPECT_FALSE(LooksLikeProgram(MakeData(Kind::Text, 1000)));
+    EXPECT_TRUE(LooksLikeProgram(ProgramBytes())) << "an x86-64 ELF file, this test itself";
+    EXPECT_FALSE(LooksLikeProgram(std::string("\x7F" "ELF", 4) + std::string(14, '\2') + std::string("\xB7\0", 2)))
+        << "an ELF file for another processor (AArch64)";
     const std::string filtered = EncodeLzma(program, 6, true), plain = EncodeLzma(program, 6, false);
     EXPECT_EQ(filtered[0], static_cast<char>(codec::TBranchFilter::X86));
     EXPECT_EQ(plain[0], static_cast<char>(codec::TBranchFilter::None));
