@@ -91,7 +91,10 @@ void TBlockReader::Expand(size_t index, TStream& dest, const TExpandOptions& opt
     const TArchiveMember& member = members_[index];
     if (!InStream(member)) {
         next_ = index + 1;
-        reader_.Expand(member, dest, state_, options);
+        // A block is of the new format throughout: its other members are held to their headers.
+        TExpandOptions held = options;
+        held.StoredCheck = TStoredCheck::Always;
+        reader_.Expand(member, dest, state_, held);
         return;
     }
     Pass(index, &dest);
