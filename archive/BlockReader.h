@@ -8,8 +8,8 @@
 // end marker, as a single "ZST" or "LZM" member holds them. Each such member is the next
 // ExpandedSize bytes the stream gives, held to its checksum; where the writer cut the stream
 // among the members' stored data says nothing about the files. Members of other methods are
-// what they are in any archive, held to their size and checksum. A reader that knows no blocks takes the identifier for an
-// unknown custom method and refuses the archive.
+// what they are in any archive, held to their size and checksum. A reader that knows no
+// blocks takes the identifier for an unknown custom method and refuses the archive.
 //
 //   TBlockReader block(reader, reader.List(), state);
 //   block.Expand(2, out);   // members 0 and 1 are decoded and dropped on the way
