@@ -170,9 +170,11 @@ private:
         at_ += taken;
         if (result != SZ_OK) ThrowDamaged();
         const size_t made = decoder.dicPos - before;
-        const size_t at = pending.size();
-        pending.resize(at + made);
-        std::memcpy(pending.data() + at, decoder.dic + before, made);
+        if (made != 0) {
+            const size_t at = pending.size();
+            pending.resize(at + made);
+            std::memcpy(pending.data() + at, decoder.dic + before, made);
+        }
         produced_ += made;
         if (status == LZMA_STATUS_FINISHED_WITH_MARK) {
             ended_ = true;
