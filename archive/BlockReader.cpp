@@ -84,15 +84,16 @@ void TBlockReader::Open() {
         throw EUnrecognizedCompressionMethod("Unrecognized compression method in header");
 }
 
-void TBlockReader::Expand(size_t index, TStream& dest, const TExpandOptions& options) {
+void TBlockReader::Expand(size_t index, TStream& dest) {
     if (index < next_ || index >= members_.size())
         throw EDamagedMember("Damaged member -- a member of a block asked for out of its order");
     while (next_ < index) Pass(next_, nullptr);
     const TArchiveMember& member = members_[index];
     if (!InStream(member)) {
         next_ = index + 1;
-        // A block is of the new format throughout: its other members are held to their headers.
-        TExpandOptions held = options;
+        // A block is of the new format throughout: its other members are held to their headers,
+        // and none is locked or sealed.
+        TExpandOptions held;
         held.StoredCheck = TStoredCheck::Always;
         reader_.Expand(member, dest, state_, held);
         return;

@@ -44,7 +44,7 @@ public:
     // Writes member `index` into `dest`. Raises EDamagedMember for a stream that does not give
     // the member's bytes, or a member asked for out of order; EBadChecksum for bytes that do
     // not match its checksum; the streams' own errors.
-    void Expand(size_t index, TStream& dest, const TExpandOptions& options = {});
+    void Expand(size_t index, TStream& dest);
 
 private:
     class TStreamSource;

@@ -70,7 +70,7 @@ void TArchive::ExpandArchiveStream(TStream& stream, TStringList* list) {
         const TMemberFileResult result =
             block ? WriteMemberFile(member, path, standing,
                                     [&](TStream& dest) {
-                                        block->Expand(index, dest, options);
+                                        block->Expand(index, dest);
                                         return TExpandResult::Done;
                                     },
                                     fileOptions)

@@ -374,7 +374,7 @@ void TExtractionRun::WriteBlockFile(const package::TBlockFile& file, const std::
     fileSize_ = file.ExpandedSize;
     const TMemberExpansion expand = [&](TStream& dest) {
         TCountedStream counted(dest, fileDone_);
-        block.Expand(file.Member, counted, expandOptions_);
+        block.Expand(file.Member, counted);
         return TExpandResult::Done;
     };
     if (WriteMemberFile(block.Members()[file.Member], path, fileStands, expand) != TMemberFileResult::Written)
