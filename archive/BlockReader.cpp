@@ -67,8 +67,9 @@ TBlockReader::~TBlockReader() = default;
 
 void TBlockReader::Open() {
     int64_t total = 0;
-    for (const TArchiveMember& member : members_)
-        if (InStream(member)) {
+    for (size_t i = 0; i < members_.size(); ++i)
+        if (const TArchiveMember& member = members_[i]; InStream(member)) {
+            lastInStream_ = i;
             // Only a block's own codec reads its members: a lock or a seal is no part of one.
             if (member.ExpandedSize < 0 || member.Locked || member.Sealed)
                 throw EDamagedMember("Damaged member -- a member of a block that declares what no block holds");
@@ -126,8 +127,7 @@ void TBlockReader::Pass(size_t index, TStream* dest) {
                     destFailure = e.Message();
                 }
         }
-        const bool last = std::none_of(members_.begin() + static_cast<std::ptrdiff_t>(index) + 1, members_.end(), InStream);
-        if (last) decoder_->Finish();
+        if (index == lastInStream_) decoder_->Finish();
     } catch (...) {
         failed_ = true;
         throw;

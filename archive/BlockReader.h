@@ -59,5 +59,5 @@ private:
     std::unique_ptr<codec::TStreamDecoder> decoder_;
     size_t next_ = 0;       // the first member not yet passed
     bool failed_ = false;   // the stream failed: no later member of it can be read
-    int64_t streamLeft_ = 0;  // stream members' bytes still to come, for the stream's end
+    size_t lastInStream_ = 0;  // the stream's last member, after which the stream must end
 };

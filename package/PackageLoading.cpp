@@ -83,7 +83,6 @@ private:
         }
     }
 
-    // The files of each block take its place in the sections and in the walk.
     // The files of each block take its place in the sections and in the walk, which notes where
     // each is among BlockFiles.
     void ReadBlocks() {
