@@ -140,7 +140,14 @@ struct TShellTree::Impl {
         if (!node || node->listed) return;
         node->listed = true;
         HCURSOR previous = SetCursor(LoadCursor(nullptr, IDC_WAIT));
-        std::vector<Entry> entries = Subfolders(node->absolute.get(), owner);
+        std::vector<Entry> entries;
+        if (!Subfolders(node->absolute.get(), owner, entries)) {
+            // Not read this time (a drive not ready, a shell that failed for a moment): the
+            // next opening asks again rather than showing an empty folder for good.
+            node->listed = false;
+            SetCursor(previous);
+            return;
+        }
         std::sort(entries.begin(), entries.end(), NameBefore);
         for (Entry& entry : entries) Insert(item, std::move(entry.name), std::move(entry.absolute), entry.hasSubfolders);
         if (entries.empty()) {
@@ -153,19 +160,22 @@ struct TShellTree::Impl {
         SetCursor(previous);
     }
 
-    std::vector<Entry> Subfolders(const ITEMIDLIST* absolute, HWND owner) {
-        std::vector<Entry> entries;
+    // False when the folder could not be read at all.
+    bool Subfolders(const ITEMIDLIST* absolute, HWND owner, std::vector<Entry>& entries) {
         TComPtr<IShellFolder> bound;
         IShellFolder* folder = desktop.Get();
         if (absolute->mkid.cb != 0) {
             if (FAILED(desktop->BindToObject(absolute, nullptr, IID_IShellFolder,
                                              reinterpret_cast<void**>(bound.Out()))) ||
                 !bound.Get())
-                return entries;
+                return false;
             folder = bound.Get();
         }
         TComPtr<IEnumIDList> items;
-        if (folder->EnumObjects(owner, SHCONTF_FOLDERS, items.Out()) != S_OK || !items.Get()) return entries;
+        const HRESULT listed = folder->EnumObjects(owner, SHCONTF_FOLDERS, items.Out());
+        // S_FALSE: the shell has nothing to list there, which is an answer.
+        if (listed == S_FALSE) return true;
+        if (listed != S_OK || !items.Get()) return false;
         ITEMIDLIST* next = nullptr;
         while (items->Next(1, &next, nullptr) == S_OK) {
             TPidl child(next);
@@ -179,7 +189,7 @@ struct TShellTree::Impl {
             entries.push_back({DisplayName(folder, child.get()), std::move(combined),
                                (attributes & SFGAO_HASSUBFOLDER) != 0});
         }
-        return entries;
+        return true;
     }
 
     Node* Selected() const {

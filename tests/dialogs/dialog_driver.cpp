@@ -214,7 +214,8 @@ void AnswerIncorrectPassword(const Host& host, HWND dialog) {
 
 HTREEITEM OpenTo(HANDLE process, HWND tree, HTREEITEM parent, const std::string& part) {
     if (HTREEITEM item = FindTreeChild(process, tree, parent, part)) return item;
-    throw Failure("no folder \"" + part + "\" in the tree");
+    throw Failure("no folder \"" + part + "\" in the tree, which shows " + TreeChildrenText(process, tree, parent) +
+                  " there");
 }
 
 std::string Cell(HANDLE process, HWND list, int row, int column) {

@@ -59,3 +59,12 @@ inline HTREEITEM FindTreeChild(HANDLE process, HWND tree, HTREEITEM parent, cons
         if (TreeText(process, tree, item).find(part) != std::string::npos) return item;
     return nullptr;
 }
+
+// What `parent` shows below it, for a failure's message: "a | b | c", or "nothing".
+inline std::string TreeChildrenText(HANDLE process, HWND tree, HTREEITEM parent) {
+    std::string texts;
+    for (auto item = reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CHILD, (LPARAM)parent)); item;
+         item = reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_NEXT, (LPARAM)item)))
+        texts += (texts.empty() ? "" : " | ") + TreeText(process, tree, item);
+    return texts.empty() ? "nothing" : texts;
+}

@@ -60,7 +60,8 @@ private:
 
 HTREEITEM OpenTo(HANDLE process, HWND tree, HTREEITEM parent, const std::string& part) {
     if (HTREEITEM item = FindTreeChild(process, tree, parent, part)) return item;
-    throw gui::Failure("no folder \"" + part + "\" in the destination tree");
+    throw gui::Failure("no folder \"" + part + "\" in the destination tree, which shows " +
+                       TreeChildrenText(process, tree, parent) + " there");
 }
 
 struct ClassSearch {
