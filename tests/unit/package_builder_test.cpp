@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <vector>
 
 #include <sys/stat.h>
 
+#include "archive/ArchiveReader.h"
+#include "archive/BlockReader.h"
 #include "extraction/Archive.h"
 #include "builder/PackageBuilder.h"
 #include "payload/ExeMod.h"
@@ -371,4 +376,57 @@ TEST(PackageBuilder, ALongPasswordThatDoesNotScrambleToCtrlZIsKept) {
     EXPECT_EQ(package, password);
     ASSERT_EQ(files.Count(), 1);
     EXPECT_EQ(passwords[0], password);
+}
+
+// Blocks take programs apart from other files, and each kind ordered by extension, then by
+// path; the sections come in the order of their first files, and every file reads back.
+TEST(PackageBuilder, BlocksGroupFilesByKind) {
+    TempTree tree;
+    std::string program = "MZ" + std::string(0x3A, '\0') + std::string("\x40\0\0\0", 4) + std::string("PE\0\0", 4);
+    program += std::string(3000, '\x90');
+    // Each compressible, so that every file takes the stream method and may go into a block.
+    auto text = [](const std::string& word) {
+        std::string repeated;
+        while (repeated.size() < 400) repeated += word + " ";
+        return repeated;
+    };
+    const std::map<std::string, std::string> contents = {
+        {"a.txt", text("alpha")}, {"b.dll", program + "b"}, {"c.htm", text("<p>gamma</p>")},
+        {"d.txt", text("delta")}, {"e.exe", program + "e"}, {"sub/f.htm", text("<p>phi</p>")},
+        {"zz", text("no extension")},
+    };
+    for (const auto& [path, bytes] : contents) tree.Write(path, bytes);
+    for (const char* compression : {"normal", "max"}) {
+        const std::string description = std::string("[package]\ntitle = T\ncompression = ") + compression +
+                                        "\n[folder]\nsource = .\n";
+        TSectionImage image(BuildPackage(ParseDescription(description, "t.pkg"), tree.root.string(), kRuntime));
+        std::vector<std::string> blocks;
+        for (int32_t n = 1; n <= image.SectionCount(); ++n) {
+            const std::string name = image.SectionName(n);
+            if (name.rfind("<block>", 0) != 0) continue;
+            TMemoryStream stream(image.ReadSection(name));
+            TArchiveReader reader(stream);
+            std::string members;
+            for (const TArchiveMember& member : reader.List()) members += (members.empty() ? "" : " ") + member.Name;
+            blocks.push_back(members);
+        }
+        ASSERT_EQ(blocks.size(), 2u) << compression;
+        EXPECT_EQ(blocks[0], "<root>\\zz <root>\\c.htm <root>\\sub\\f.htm <root>\\a.txt <root>\\d.txt") << compression;
+        EXPECT_EQ(blocks[1], "<root>\\b.dll <root>\\e.exe") << compression;
+
+        TCodecState state;
+        for (const std::string& name : {std::string("<block>000001"), std::string("<block>000002")}) {
+            TMemoryStream stream(image.ReadSection(name));
+            TArchiveReader reader(stream);
+            const std::vector<TArchiveMember> members = reader.List();
+            TBlockReader block(reader, stream, members, state);
+            for (size_t i = 0; i < members.size(); ++i) {
+                TMemoryStream out;
+                block.Expand(i, out);
+                std::string path = members[i].Name.substr(7);
+                std::replace(path.begin(), path.end(), '\\', '/');
+                EXPECT_EQ(out.Data(), contents.at(path)) << compression << " " << path;
+            }
+        }
+    }
 }
