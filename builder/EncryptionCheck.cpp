@@ -151,9 +151,10 @@ TEncryptionSummary CheckEncryption(const TSectionImage& image, package::TLoadedP
             TCountingStream expanded;
             TCodecState state;
             TExpandOptions options;
-            options.Stage = [&](TStream& stored, const TArchiveMember& sealed) {
+            const TStageFunction stage([&](TStream& stored, const TArchiveMember& sealed) {
                 return chunks::OpenSealedMember(stored, sealed, *key, file.section, cipher->chunkSize);
-            };
+            });
+            options.Stage = &stage;
             reader.Expand(*member, expanded, state, options);
             if (expanded.count != member->ExpandedSize)
                 throw EDamagedMember("it expands to " + std::to_string(expanded.count) + " bytes instead of " +

@@ -73,7 +73,6 @@ private:
     TStep WalkSection(const std::string& name, const package::TBlockFile* blockFile);
     bool ConfirmFilePassword(const std::string& name);
     bool AskFilePassword(const std::string& name, const TPasswordMatch& match);
-    std::unique_ptr<TStream> OpenSealed(const std::string& name, TStream& stored, const TArchiveMember& member);
     void WriteSection(const std::string& name, const package::TBlockFile* blockFile);
     bool ReadyDestination(const std::string& name, std::string& path, bool& fileStands);
     void WriteBlockFile(const package::TBlockFile& file, const std::string& path, bool fileStands);
@@ -451,6 +450,26 @@ bool TExtractionRun::SettleClash(const std::string& path) {
     return false;
 }
 
+// An encrypted file opens only through its key, and only from chunks its key sealed. A file the
+// package does not list as encrypted has no stage (the reader refuses a member of it that says
+// it is encrypted).
+class TSealedStage final : public TMemberStage {
+public:
+    TSealedStage(const package::TKeyRing* keys, const std::string& name) : keys_(keys), name_(name) {}
+
+    std::unique_ptr<TStream> Open(TStream& stored, const TArchiveMember& member) const override {
+        const package::TEncryptedFile* file = keys_ ? keys_->Section().Find(name_) : nullptr;
+        if (!file) return nullptr;
+        const crypto::TAesGcm* key = keys_->Key(file->key);
+        if (!key) throw EDamagedMember("An encrypted file whose key is not open");
+        return chunks::OpenSealedMember(stored, member, *key, name_, keys_->Section().chunkSize);
+    }
+
+private:
+    const package::TKeyRing* keys_;
+    const std::string& name_;
+};
+
 // The member goes to its full destination path; an existing file is kept until the new one is
 // complete, and a member that fails leaves nothing behind (MemberFile.h).
 void TExtractionRun::WriteFile(TArchiveReader& reader, const std::string& name, const TArchiveMember& member,
@@ -458,26 +477,13 @@ void TExtractionRun::WriteFile(TArchiveReader& reader, const std::string& name, 
     reader.CheckHead();
     // An archive that declares no bytes has nothing to expand.
     if (reader.Head().TotalSize <= 0) throw EFileNotWritten(reason::kDamaged);
+    const TSealedStage stage(package_.Keys, name);
     TExpandOptions expand = expandOptions_;
-    expand.Stage = [this, &name](TStream& stored, const TArchiveMember& sealed) {
-        return OpenSealed(name, stored, sealed);
-    };
+    expand.Stage = &stage;
     if (WriteMemberFile(reader, member, path, fileStands, codecState_, expand) != TMemberFileResult::Written)
         throw EFileNotWritten(reason::kDamaged);
     written_.FileWritten(path);
     host_.FileDone(TFileOutcome::Written, path, "");
-}
-
-// An encrypted file opens only through its key, and only from chunks its key sealed. A file the
-// package does not list as encrypted has no stage (the reader refuses a member of it that says
-// it is encrypted).
-std::unique_ptr<TStream> TExtractionRun::OpenSealed(const std::string& name, TStream& stored,
-                                                    const TArchiveMember& member) {
-    const package::TEncryptedFile* file = package_.Keys ? package_.Keys->Section().Find(name) : nullptr;
-    if (!file) return nullptr;
-    const crypto::TAesGcm* key = package_.Keys->Key(file->key);
-    if (!key) throw EDamagedMember("An encrypted file whose key is not open");
-    return chunks::OpenSealedMember(stored, member, *key, name, package_.Keys->Section().chunkSize);
 }
 
 void TExtractionRun::MakeShortcuts() {

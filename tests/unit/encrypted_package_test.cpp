@@ -73,9 +73,10 @@ std::string Decrypt(const std::string& package, const std::string& section, cons
     TMemoryStream plain;
     TCodecState state;
     TExpandOptions options;
-    options.Stage = [&](TStream& stored, const TArchiveMember& member) {
+    const TStageFunction stage([&](TStream& stored, const TArchiveMember& member) {
         return chunks::OpenSealedMember(stored, member, *ring.Key(file->key), section, cipher.chunkSize);
-    };
+    });
+    options.Stage = &stage;
     reader.Expand(members.at(0), plain, state, options);
     return plain.Data();
 }
