@@ -65,7 +65,9 @@ TEncryptionSummary CheckEncryption(const TSectionImage& image, package::TLoadedP
         return found == numbers.end() ? 0 : found->second;
     };
     const int32_t cipherNumber = NumberOf(package::kCipherSection);
-    const package::TCipherSection* cipher = loaded.Keys ? &loaded.Keys->Section() : nullptr;
+    std::optional<package::TCipherSection> decoded;
+    if (loaded.Keys) decoded = package::DecodeCipherSection(loaded.Keys->Cipher().Data());
+    const package::TCipherSection* cipher = decoded ? &*decoded : nullptr;
     if (cipherNumber > 0) {
         const std::string where = Where(cipherNumber, package::kCipherSection);
         for (const package::TSectionDamage& unread : damage)

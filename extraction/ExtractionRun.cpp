@@ -135,8 +135,8 @@ private:
 TExitCode TExtractionRun::Execute() {
     if (!package_.PackagePassword.empty() && !host_.AskPackagePassword(TExpectedPassword(package_.PackagePassword)))
         return TExitCode::Cancelled;
-    if (package_.Keys && package_.Keys->Section().packageKey != package::kNoKey &&
-        !host_.AskPackagePassword(TKeyPassword(*package_.Keys, package_.Keys->Section().packageKey)))
+    if (package_.Keys && package_.Keys->Cipher().PackageKey() != package::kNoKey &&
+        !host_.AskPackagePassword(TKeyPassword(*package_.Keys, package_.Keys->Cipher().PackageKey())))
         return TExitCode::Cancelled;
     if (package_.HasLicence && !host_.AskLicence(package_.Licence, package_.LicenceRtf)) return TExitCode::Cancelled;
     if (!DestinationChosen()) return TExitCode::Cancelled;
@@ -307,7 +307,8 @@ bool TExtractionRun::ConfirmFilePassword(const std::string& name) {
     if (index >= 0 && !AskFilePassword(name, TExpectedPassword(package_.FilePasswords[index]))) return false;
     // An encrypted file of its own password asks for it as a protected file always has; one
     // under the package password has its key already.
-    const package::TEncryptedFile* file = package_.Keys ? package_.Keys->Section().Find(name) : nullptr;
+    const std::optional<package::TFileKey> file =
+        package_.Keys ? package_.Keys->Cipher().Find(name) : std::nullopt;
     if (file && (file->ownPassword || !package_.Keys->Key(file->key)) &&
         !AskFilePassword(name, TKeyPassword(*package_.Keys, file->key)))
         return false;
@@ -458,11 +459,11 @@ public:
     TSealedStage(const package::TKeyRing* keys, const std::string& name) : keys_(keys), name_(name) {}
 
     std::unique_ptr<TStream> Open(TStream& stored, const TArchiveMember& member) const override {
-        const package::TEncryptedFile* file = keys_ ? keys_->Section().Find(name_) : nullptr;
+        const std::optional<package::TFileKey> file = keys_ ? keys_->Cipher().Find(name_) : std::nullopt;
         if (!file) return nullptr;
         const crypto::TAesGcm* key = keys_->Key(file->key);
         if (!key) throw EDamagedMember("An encrypted file whose key is not open");
-        return chunks::OpenSealedMember(stored, member, *key, name_, keys_->Section().chunkSize);
+        return chunks::OpenSealedMember(stored, member, *key, name_, keys_->Cipher().ChunkSize());
     }
 
 private:
