@@ -136,7 +136,7 @@ TExpandResult TArchiveReader::Expand(const TArchiveMember& member, TStream& dest
     const std::string compressId = Head().CompressId;
     archive_.Seek(member.DataOffset, os::SeekOrigin::Begin);
     TMemberSource stored(archive_, member.DataOffset, member.StoredSize);
-    std::unique_ptr<TStream> staged = options.Stage ? options.Stage(stored, member) : nullptr;
+    std::unique_ptr<TStream> staged = options.Stage ? options.Stage->Open(stored, member) : nullptr;
     // Its stored bytes are ciphertext: taken as they are, they would pass for the file.
     if (member.Sealed && !staged) throw EDamagedMember("An encrypted member that nothing here can open");
     TStream& input = staged ? *staged : stored;

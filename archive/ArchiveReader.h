@@ -77,8 +77,28 @@ struct TCustomMethod {
 };
 
 // A stage stacked in front of the codec: from the member's stored bytes, the bytes its method
-// expands. Giving back null leaves the stored bytes as they are.
-using TMemberStage = std::function<std::unique_ptr<TStream>(TStream& stored, const TArchiveMember& member)>;
+// expands. Giving back null leaves the stored bytes as they are. An interface rather than a
+// std::function: the runtime's one stage then brings no closure's type information and copier.
+class TMemberStage {
+public:
+    virtual std::unique_ptr<TStream> Open(TStream& stored, const TArchiveMember& member) const = 0;
+
+protected:
+    ~TMemberStage() = default;
+};
+
+// A stage made of a callable, for callers that have a lambda at hand.
+template <class F>
+class TStageFunction final : public TMemberStage {
+public:
+    explicit TStageFunction(F open) : open_(std::move(open)) {}
+    std::unique_ptr<TStream> Open(TStream& stored, const TArchiveMember& member) const override {
+        return open_(stored, member);
+    }
+
+private:
+    F open_;
+};
 
 // Whether a stored member's data are held to its header: its checksum (the byte sum the builder
 // writes) and its size (stored as declared). Other writers may have left the field 0, and
@@ -93,7 +113,7 @@ struct TExpandOptions {
     uint32_t Key = 0;  // 0: no key; a locked member needs the right one
     TStoredCheck StoredCheck = TStoredCheck::None;
     TCodecEvents Events;
-    TMemberStage Stage;
+    const TMemberStage* Stage = nullptr;  // not owned
     const TCustomMethod* Custom = nullptr;
 };
 

@@ -65,7 +65,9 @@ TEncryptionSummary CheckEncryption(const TSectionImage& image, package::TLoadedP
         return found == numbers.end() ? 0 : found->second;
     };
     const int32_t cipherNumber = NumberOf(package::kCipherSection);
-    const package::TCipherSection* cipher = loaded.Keys ? &loaded.Keys->Section() : nullptr;
+    std::optional<package::TCipherSection> decoded;
+    if (loaded.Keys) decoded = package::DecodeCipherSection(loaded.Keys->Cipher().Data());
+    const package::TCipherSection* cipher = decoded ? &*decoded : nullptr;
     if (cipherNumber > 0) {
         const std::string where = Where(cipherNumber, package::kCipherSection);
         for (const package::TSectionDamage& unread : damage)
@@ -151,9 +153,10 @@ TEncryptionSummary CheckEncryption(const TSectionImage& image, package::TLoadedP
             TCountingStream expanded;
             TCodecState state;
             TExpandOptions options;
-            options.Stage = [&](TStream& stored, const TArchiveMember& sealed) {
+            const TStageFunction stage([&](TStream& stored, const TArchiveMember& sealed) {
                 return chunks::OpenSealedMember(stored, sealed, *key, file.section, cipher->chunkSize);
-            };
+            });
+            options.Stage = &stage;
             reader.Expand(*member, expanded, state, options);
             if (expanded.count != member->ExpandedSize)
                 throw EDamagedMember("it expands to " + std::to_string(expanded.count) + " bytes instead of " +

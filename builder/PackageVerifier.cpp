@@ -259,7 +259,9 @@ std::vector<std::string> VerifyPackage(const std::string& bytes, const std::vect
     // The sections as written: the files of a block stand in its place in the loaded lists.
     const std::vector<std::string> sections = source.Names();
     const int32_t count = static_cast<int32_t>(sections.size());
-    const package::TCipherSection* cipher = loaded.Keys ? &loaded.Keys->Section() : nullptr;
+    std::optional<package::TCipherSection> decoded;
+    if (loaded.Keys) decoded = package::DecodeCipherSection(loaded.Keys->Cipher().Data());
+    const package::TCipherSection* cipher = decoded ? &*decoded : nullptr;
     std::vector<std::pair<std::string, std::string>> fileSections;  // name and where, for aliases
     std::vector<std::string> blockFiles;
     TCodecState codecState;

@@ -43,9 +43,12 @@ void DerivePbkdf2Sha256(std::string_view password, std::string_view salt, uint64
 // may then hold anything, and nothing of it may be used.
 class TOpener {
 public:
-    virtual ~TOpener() = default;
     virtual bool Open(const uint8_t* nonce, std::string_view aad, const uint8_t* sealed, size_t size,
                       const uint8_t* tag, uint8_t* out) const = 0;
+
+protected:
+    // Never deleted as an opener: no virtual destructor, whose variants the runtime would carry.
+    ~TOpener() = default;
 };
 
 // An AES-256-GCM key held by the system's cryptography: 12-byte nonces, 16-byte tags, one
@@ -53,7 +56,7 @@ public:
 class TAesGcm final : public TOpener {
 public:
     explicit TAesGcm(const TKeyBytes& key);
-    ~TAesGcm() override;
+    ~TAesGcm();
     TAesGcm(const TAesGcm&) = delete;
     TAesGcm& operator=(const TAesGcm&) = delete;
 

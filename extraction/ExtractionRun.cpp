@@ -73,7 +73,6 @@ private:
     TStep WalkSection(const std::string& name, const package::TBlockFile* blockFile);
     bool ConfirmFilePassword(const std::string& name);
     bool AskFilePassword(const std::string& name, const TPasswordMatch& match);
-    std::unique_ptr<TStream> OpenSealed(const std::string& name, TStream& stored, const TArchiveMember& member);
     void WriteSection(const std::string& name, const package::TBlockFile* blockFile);
     bool ReadyDestination(const std::string& name, std::string& path, bool& fileStands);
     void WriteBlockFile(const package::TBlockFile& file, const std::string& path, bool fileStands);
@@ -136,8 +135,8 @@ private:
 TExitCode TExtractionRun::Execute() {
     if (!package_.PackagePassword.empty() && !host_.AskPackagePassword(TExpectedPassword(package_.PackagePassword)))
         return TExitCode::Cancelled;
-    if (package_.Keys && package_.Keys->Section().packageKey != package::kNoKey &&
-        !host_.AskPackagePassword(TKeyPassword(*package_.Keys, package_.Keys->Section().packageKey)))
+    if (package_.Keys && package_.Keys->Cipher().PackageKey() != package::kNoKey &&
+        !host_.AskPackagePassword(TKeyPassword(*package_.Keys, package_.Keys->Cipher().PackageKey())))
         return TExitCode::Cancelled;
     if (package_.HasLicence && !host_.AskLicence(package_.Licence, package_.LicenceRtf)) return TExitCode::Cancelled;
     if (!DestinationChosen()) return TExitCode::Cancelled;
@@ -308,7 +307,8 @@ bool TExtractionRun::ConfirmFilePassword(const std::string& name) {
     if (index >= 0 && !AskFilePassword(name, TExpectedPassword(package_.FilePasswords[index]))) return false;
     // An encrypted file of its own password asks for it as a protected file always has; one
     // under the package password has its key already.
-    const package::TEncryptedFile* file = package_.Keys ? package_.Keys->Section().Find(name) : nullptr;
+    const std::optional<package::TFileKey> file =
+        package_.Keys ? package_.Keys->Cipher().Find(name) : std::nullopt;
     if (file && (file->ownPassword || !package_.Keys->Key(file->key)) &&
         !AskFilePassword(name, TKeyPassword(*package_.Keys, file->key)))
         return false;
@@ -451,6 +451,26 @@ bool TExtractionRun::SettleClash(const std::string& path) {
     return false;
 }
 
+// An encrypted file opens only through its key, and only from chunks its key sealed. A file the
+// package does not list as encrypted has no stage (the reader refuses a member of it that says
+// it is encrypted).
+class TSealedStage final : public TMemberStage {
+public:
+    TSealedStage(const package::TKeyRing* keys, const std::string& name) : keys_(keys), name_(name) {}
+
+    std::unique_ptr<TStream> Open(TStream& stored, const TArchiveMember& member) const override {
+        const std::optional<package::TFileKey> file = keys_ ? keys_->Cipher().Find(name_) : std::nullopt;
+        if (!file) return nullptr;
+        const crypto::TAesGcm* key = keys_->Key(file->key);
+        if (!key) throw EDamagedMember("An encrypted file whose key is not open");
+        return chunks::OpenSealedMember(stored, member, *key, name_, keys_->Cipher().ChunkSize());
+    }
+
+private:
+    const package::TKeyRing* keys_;
+    const std::string& name_;
+};
+
 // The member goes to its full destination path; an existing file is kept until the new one is
 // complete, and a member that fails leaves nothing behind (MemberFile.h).
 void TExtractionRun::WriteFile(TArchiveReader& reader, const std::string& name, const TArchiveMember& member,
@@ -458,26 +478,13 @@ void TExtractionRun::WriteFile(TArchiveReader& reader, const std::string& name, 
     reader.CheckHead();
     // An archive that declares no bytes has nothing to expand.
     if (reader.Head().TotalSize <= 0) throw EFileNotWritten(reason::kDamaged);
+    const TSealedStage stage(package_.Keys, name);
     TExpandOptions expand = expandOptions_;
-    expand.Stage = [this, &name](TStream& stored, const TArchiveMember& sealed) {
-        return OpenSealed(name, stored, sealed);
-    };
+    expand.Stage = &stage;
     if (WriteMemberFile(reader, member, path, fileStands, codecState_, expand) != TMemberFileResult::Written)
         throw EFileNotWritten(reason::kDamaged);
     written_.FileWritten(path);
     host_.FileDone(TFileOutcome::Written, path, "");
-}
-
-// An encrypted file opens only through its key, and only from chunks its key sealed. A file the
-// package does not list as encrypted has no stage (the reader refuses a member of it that says
-// it is encrypted).
-std::unique_ptr<TStream> TExtractionRun::OpenSealed(const std::string& name, TStream& stored,
-                                                    const TArchiveMember& member) {
-    const package::TEncryptedFile* file = package_.Keys ? package_.Keys->Section().Find(name) : nullptr;
-    if (!file) return nullptr;
-    const crypto::TAesGcm* key = package_.Keys->Key(file->key);
-    if (!key) throw EDamagedMember("An encrypted file whose key is not open");
-    return chunks::OpenSealedMember(stored, member, *key, name, package_.Keys->Section().chunkSize);
 }
 
 void TExtractionRun::MakeShortcuts() {

@@ -84,9 +84,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TStandInOpener opener;
     TCodecState state;
     TExpandOptions options;
-    options.Stage = [&](TStream& source, const TArchiveMember& member) {
+    const TStageFunction stage([&](TStream& source, const TArchiveMember& member) {
         return chunks::OpenSealedMember(source, member, opener, "<root>\\f.bin", chunkSize);
-    };
+    });
+    options.Stage = &stage;
     bool whole = true;
     try {
         reader.Expand(members[0], out, state, options);

@@ -34,12 +34,31 @@ public:
     void Require(bool condition) { bad_ |= !condition; }
     bool Bad() const { return bad_; }
     size_t Left() const { return data_.size() - at_; }
+    size_t At() const { return at_; }
 
 private:
     std::string_view data_;
     size_t at_ = 0;
     bool bad_ = false;
 };
+
+struct TEntry {
+    std::string_view section;
+    TFileKey file;
+};
+
+// One file's entry; the reader goes bad when it breaks the format.
+TEntry ReadEntry(TReader& in, uint16_t keyCount) {
+    TEntry entry;
+    entry.section = in.Bytes(in.Number(2));
+    in.Require(!entry.section.empty());
+    entry.file.key = static_cast<uint16_t>(in.Number(2));
+    in.Require(entry.file.key < keyCount);
+    const uint32_t flags = in.Number(1);
+    in.Require((flags & ~1u) == 0);
+    entry.file.ownPassword = (flags & 1) != 0;
+    return entry;
+}
 
 }  // namespace
 
@@ -49,51 +68,74 @@ const TEncryptedFile* TCipherSection::Find(std::string_view section) const {
     return nullptr;
 }
 
-TCipherSection DecodeCipherSection(std::string_view data) {
+TCipherView::TCipherView(std::string_view data) : data_(data) {
     TReader in(data);
-    TCipherSection section;
     in.Require(in.Bytes(8) == "TSCIPHER");
     // Version 1, PBKDF2-HMAC-SHA256, AES-256-GCM in chunks, no flags.
     in.Require(in.Number(4) == 0x00010101);
-    section.iterations = in.Number(4);
-    in.Require(section.iterations >= 1 && section.iterations <= kMostIterations);
-    section.chunkSize = in.Number(4);
-    in.Require(section.chunkSize >= chunks::kSmallestChunkSize && section.chunkSize <= chunks::kLargestChunkSize);
+    iterations_ = in.Number(4);
+    in.Require(iterations_ >= 1 && iterations_ <= kMostIterations);
+    chunkSize_ = in.Number(4);
+    in.Require(chunkSize_ >= chunks::kSmallestChunkSize && chunkSize_ <= chunks::kLargestChunkSize);
     const size_t saltSize = in.Number(1);
     in.Require(saltSize > 0);
-    section.salt = std::string(in.Bytes(saltSize));
-    const uint16_t keyCount = static_cast<uint16_t>(in.Number(2));
-    in.Require(keyCount > 0 && keyCount != kNoKey);
-    section.packageKey = static_cast<uint16_t>(in.Number(2));
-    in.Require(section.packageKey == kNoKey || section.packageKey < keyCount);
-    // The checks lie as the struct holds them: a nonce, then a tag.
-    static_assert(sizeof(TKeyCheck) == crypto::kNonceSize + crypto::kTagSize);
-    const std::string_view checks = in.Bytes(keyCount * sizeof(TKeyCheck));
-    section.keys = std::vector<TKeyCheck>(keyCount);
-    checks.copy(reinterpret_cast<char*>(section.keys.data()), checks.size());
-    const uint32_t fileCount = in.Number(4);
-    // Each entry takes at least 6 bytes: a count the data cannot hold is refused before any room is made for it.
-    in.Require(fileCount <= in.Left() / 6);
-    if (!in.Bad()) section.files = std::vector<TEncryptedFile>(fileCount);
-    for (TEncryptedFile& file : section.files) {
-        // A name listed twice takes the key of its first entry, as a lookup finds it.
-        const std::string_view name = in.Bytes(in.Number(2));
-        in.Require(!name.empty());
-        file.section = std::string(name);
-        file.key = static_cast<uint16_t>(in.Number(2));
-        in.Require(file.key < keyCount);
-        const uint32_t flags = in.Number(1);
-        in.Require((flags & ~1u) == 0);
-        file.ownPassword = (flags & 1) != 0;
-    }
+    salt_ = in.Bytes(saltSize);
+    keyCount_ = static_cast<uint16_t>(in.Number(2));
+    in.Require(keyCount_ > 0 && keyCount_ != kNoKey);
+    packageKey_ = static_cast<uint16_t>(in.Number(2));
+    in.Require(packageKey_ == kNoKey || packageKey_ < keyCount_);
+    checksAt_ = in.At();
+    in.Bytes(keyCount_ * sizeof(TKeyCheck));
+    fileCount_ = in.Number(4);
+    filesAt_ = in.At();
+    // Each entry takes at least 6 bytes, so a count the data cannot hold goes bad within them.
+    for (uint32_t i = 0; i < fileCount_ && !in.Bad(); ++i) ReadEntry(in, keyCount_);
     in.Require(in.Left() == 0);
     if (in.Bad()) throw ECipherSectionError(kDamaged);
+}
+
+TKeyCheck TCipherView::Check(uint16_t key) const {
+    // The checks lie as the struct holds them: a nonce, then a tag.
+    static_assert(sizeof(TKeyCheck) == crypto::kNonceSize + crypto::kTagSize);
+    TKeyCheck check;
+    data_.copy(reinterpret_cast<char*>(&check), sizeof check, checksAt_ + key * sizeof check);
+    return check;
+}
+
+std::optional<TFileKey> TCipherView::Find(std::string_view section) const {
+    TReader in(data_.substr(filesAt_));
+    for (uint32_t i = 0; i < fileCount_; ++i) {
+        const TEntry entry = ReadEntry(in, keyCount_);
+        if (entry.section == section) return entry.file;
+    }
+    return std::nullopt;
+}
+
+std::vector<TEncryptedFile> TCipherView::Files() const {
+    std::vector<TEncryptedFile> files;
+    TReader in(data_.substr(filesAt_));
+    for (uint32_t i = 0; i < fileCount_; ++i) {
+        const TEntry entry = ReadEntry(in, keyCount_);
+        files.push_back({std::string(entry.section), entry.file.key, entry.file.ownPassword});
+    }
+    return files;
+}
+
+TCipherSection DecodeCipherSection(std::string_view data) {
+    const TCipherView view(data);
+    TCipherSection section;
+    section.iterations = view.Iterations();
+    section.chunkSize = view.ChunkSize();
+    section.salt = std::string(view.Salt());
+    section.packageKey = view.PackageKey();
+    for (uint16_t key = 0; key < view.KeyCount(); ++key) section.keys.push_back(view.Check(key));
+    section.files = view.Files();
     return section;
 }
 
-crypto::TKeyBytes DeriveKey(std::string_view password, const TCipherSection& section) {
+crypto::TKeyBytes DeriveKey(std::string_view password, std::string_view salt, uint32_t iterations) {
     crypto::TKeyBytes key;
-    crypto::DerivePbkdf2Sha256(password, section.salt, section.iterations, key.bytes, sizeof key.bytes);
+    crypto::DerivePbkdf2Sha256(password, salt, iterations, key.bytes, sizeof key.bytes);
     return key;
 }
 

@@ -66,14 +66,56 @@ struct TCipherSection {
     const TEncryptedFile* Find(std::string_view section) const;
 };
 
+// What a reader takes of one encrypted file's entry.
+struct TFileKey {
+    uint16_t key = 0;
+    bool ownPassword = false;
+};
+
+// CIPHER.PAK read in place: the runtime's reader, which looks each file up in the section's own
+// bytes instead of keeping a copy of every entry (which cost the runtime 0.3 KB of containers).
+// DecodeCipherSection reads through it, so both refuse the same data.
+class TCipherView {
+public:
+    // Raises ECipherSectionError for data that do not read as the format says, or that name a
+    // key there is none of, a chunk size or iteration count no reader takes. `data` must
+    // outlive the view.
+    explicit TCipherView(std::string_view data);
+
+    std::string_view Data() const { return data_; }
+    uint32_t Iterations() const { return iterations_; }
+    uint32_t ChunkSize() const { return chunkSize_; }
+    std::string_view Salt() const { return salt_; }
+    uint16_t KeyCount() const { return keyCount_; }
+    uint16_t PackageKey() const { return packageKey_; }
+    // The check of key `key` (below KeyCount()).
+    TKeyCheck Check(uint16_t key) const;
+    // The entry of the file named `section` exactly (the first of a name listed twice: verify
+    // reports it); nothing when the file is not encrypted.
+    std::optional<TFileKey> Find(std::string_view section) const;
+    // Every entry in order (for the builder).
+    std::vector<TEncryptedFile> Files() const;
+
+private:
+    std::string_view data_;
+    uint32_t iterations_ = 0;
+    uint32_t chunkSize_ = 0;
+    std::string_view salt_;
+    uint16_t keyCount_ = 0;
+    uint16_t packageKey_ = kNoKey;
+    size_t checksAt_ = 0, filesAt_ = 0;
+    uint32_t fileCount_ = 0;
+};
+
 std::string EncodeCipherSection(const TCipherSection& section);
-// Raises ECipherSectionError for data that do not read as the format says, or that name a key
-// there is none of, a chunk size or iteration count no reader takes. A file listed twice takes
-// the key of its first entry (verify reports it).
+// Raises ECipherSectionError as TCipherView does.
 TCipherSection DecodeCipherSection(std::string_view data);
 
 // The key `password` gives in a package with this salt and iteration count.
-crypto::TKeyBytes DeriveKey(std::string_view password, const TCipherSection& section);
+crypto::TKeyBytes DeriveKey(std::string_view password, std::string_view salt, uint32_t iterations);
+inline crypto::TKeyBytes DeriveKey(std::string_view password, const TCipherSection& section) {
+    return DeriveKey(password, section.salt, section.iterations);
+}
 // Whether `key` is the key whose check this is.
 bool PassesCheck(const crypto::TAesGcm& key, const TKeyCheck& check);
 // A new check of `key` (builder only: it seals, with a random nonce).

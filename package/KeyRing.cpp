@@ -9,10 +9,8 @@ struct TKeyRing::TDerived {
     ~TDerived() { crypto::Wipe(password.data(), password.size()); }
 };
 
-TKeyRing::TKeyRing(TCipherSection section) : section_(std::move(section)), unlocked_(section_.keys.size()) {}
-
 TKeyRing::TKeyRing(std::string_view cipherSection)
-    : section_(DecodeCipherSection(cipherSection)), unlocked_(section_.keys.size()) {}
+    : data_(cipherSection), cipher_(data_), unlocked_(cipher_.KeyCount()) {}
 
 TKeyRing::~TKeyRing() {
     // One at a time: a passwords file of many lines would otherwise go in as deep a recursion.
@@ -30,16 +28,16 @@ const crypto::TKeyBytes& TKeyRing::Derived(const std::string& password) {
         if (derived->password == password) return derived->key;
     auto derived = std::make_unique<TDerived>();
     derived->password = password;
-    derived->key = DeriveKey(password, section_);
+    derived->key = DeriveKey(password, cipher_.Salt(), cipher_.Iterations());
     derived->next = std::move(derived_);
     derived_ = std::move(derived);
     return derived_->key;
 }
 
 bool TKeyRing::Unlock(uint16_t key, const std::string& password) {
-    if (key >= section_.keys.size()) return false;
+    if (key >= cipher_.KeyCount()) return false;
     auto candidate = std::make_unique<crypto::TAesGcm>(Derived(password));
-    if (!PassesCheck(*candidate, section_.keys[key])) return false;
+    if (!PassesCheck(*candidate, cipher_.Check(key))) return false;
     unlocked_[key] = std::move(candidate);
     return true;
 }

@@ -15,15 +15,14 @@ namespace package {
 
 class TKeyRing {
 public:
-    explicit TKeyRing(TCipherSection section);
-    // Of the data of CIPHER.PAK (ECipherSectionError as DecodeCipherSection), decoded into the
-    // ring itself: the runtime's way, which moves no section (those moves cost it 0.5 KB).
+    // Of the data of CIPHER.PAK (ECipherSectionError as TCipherView), kept by the ring and read
+    // in place.
     explicit TKeyRing(std::string_view cipherSection);
     ~TKeyRing();
     TKeyRing(const TKeyRing&) = delete;
     TKeyRing& operator=(const TKeyRing&) = delete;
 
-    const TCipherSection& Section() const { return section_; }
+    const TCipherView& Cipher() const { return cipher_; }
     // Whether `password` is the password of key `key` (an index of the section's keys); the
     // key stays unlocked when it is.
     bool Unlock(uint16_t key, const std::string& password);
@@ -36,7 +35,8 @@ private:
     struct TDerived;
     const crypto::TKeyBytes& Derived(const std::string& password);
 
-    TCipherSection section_;
+    const std::string data_;
+    const TCipherView cipher_;  // of data_
     std::unique_ptr<TDerived> derived_;  // the latest first; a list costs the program less than a vector
     std::vector<std::unique_ptr<crypto::TAesGcm>> unlocked_;
 };

@@ -6,7 +6,10 @@
 
 class Exception : public std::exception {
 public:
-    explicit Exception(std::string message) : message_(std::move(message)) {}
+    // Out of line (Exceptions.cpp): the program throws from a hundred places, and a message
+    // built inline at each of them cost it about 100 bytes a place.
+    explicit Exception(const char* message);
+    explicit Exception(std::string message);
     const std::string& Message() const noexcept { return message_; }
     const char* what() const noexcept override { return message_.c_str(); }
     virtual const char* ClassName() const noexcept { return "Exception"; }

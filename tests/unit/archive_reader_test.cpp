@@ -207,10 +207,11 @@ TEST(ArchiveReader, AStageStandsBetweenTheStoredBytesAndTheCodec) {
         TArchiveReader reader(stream);
         TExpandOptions options;
         const TArchiveMember* seen = nullptr;
-        options.Stage = [&](TStream& stored, const TArchiveMember& member) -> std::unique_ptr<TStream> {
+        const TStageFunction stage([&](TStream& stored, const TArchiveMember& member) -> std::unique_ptr<TStream> {
             seen = &member;
             return std::make_unique<TXorStage>(stored);
-        };
+        });
+        options.Stage = &stage;
         const std::vector<TArchiveMember> members = reader.List();
         TMemoryStream out;
         EXPECT_EQ(reader.Expand(members[0], out, state, options), TExpandResult::Done);

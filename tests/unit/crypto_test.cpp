@@ -244,7 +244,7 @@ TEST(KeyRing, UnlocksByTheCheckAndDerivesEachPasswordOnce) {
     auto keyOf = [&](const std::string& password) { return crypto::TAesGcm(package::DeriveKey(password, section)); };
     const crypto::TAesGcm first = keyOf("first"), second = keyOf("zweite \xC3\xA9");
     section.keys = {package::MakeKeyCheck(first), package::MakeKeyCheck(second)};
-    package::TKeyRing ring(section);
+    package::TKeyRing ring(package::EncodeCipherSection(section));
     EXPECT_EQ(ring.Key(0), nullptr);
     EXPECT_FALSE(ring.Unlock(0, "First"));
     EXPECT_FALSE(ring.Unlock(0, "first "));

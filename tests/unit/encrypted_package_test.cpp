@@ -64,7 +64,7 @@ std::string Decrypt(const std::string& package, const std::string& section, cons
     const package::TCipherSection cipher = package::DecodeCipherSection(image.SectionData(package::kCipherSection));
     const package::TEncryptedFile* file = cipher.Find(section);
     if (!file) throw Exception("not encrypted: " + section);
-    package::TKeyRing ring(cipher);
+    package::TKeyRing ring(package::EncodeCipherSection(cipher));
     if (!ring.Unlock(file->key, password)) throw Exception("wrong password for " + section);
     TMemoryStream archive(image.ReadSection(section));
     TArchiveReader reader(archive);
@@ -73,9 +73,10 @@ std::string Decrypt(const std::string& package, const std::string& section, cons
     TMemoryStream plain;
     TCodecState state;
     TExpandOptions options;
-    options.Stage = [&](TStream& stored, const TArchiveMember& member) {
+    const TStageFunction stage([&](TStream& stored, const TArchiveMember& member) {
         return chunks::OpenSealedMember(stored, member, *ring.Key(file->key), section, cipher.chunkSize);
-    };
+    });
+    options.Stage = &stage;
     reader.Expand(members.at(0), plain, state, options);
     return plain.Data();
 }
