@@ -8,9 +8,11 @@
 
 #include "builder/ArchiveWriter.h"
 
-// What a block may hold, in bytes of its files: skipping a file decodes and drops what comes
-// before it in its block, so a block stays small enough for that to cost little.
-constexpr size_t kMaxBlockBytes = size_t(32) << 20;
+// What a block may hold, in bytes of its files. Skipping a file decodes and drops what comes
+// before it in its block (at worst about two seconds of LZMA); a larger bound saves little more
+// than the restart of a dictionary (an application of 221 MB: 32 MB blocks 20.3 %, 128 MB
+// blocks 19.7 % with LZMA and the same 32 MB dictionary).
+constexpr size_t kMaxBlockBytes = size_t(128) << 20;
 // The name of the block section `number`: six digits after the prefix
 // (package/ControlSections.h) sort them and keep one name from beginning another.
 std::string BlockSectionName(size_t number);

@@ -7,13 +7,11 @@
 #include <functional>
 #include <mutex>
 #include <thread>
-#include <tuple>
 #include <memory>
 #include <optional>
 #include <system_error>
 
 #include "builder/BlockWriter.h"
-#include "builder/Encoders.h"
 #include "builder/PackageEncryption.h"
 #include "builder/PackageWriter.h"
 #include "builder/PrintableText.h"
@@ -389,30 +387,8 @@ struct TSectionPlan {
     std::vector<size_t> files;  // indexes in file order
 };
 
-// What a file's data is, for whom its block is chosen: programs go apart from other files (the
-// x86 filter suits the one and not the other), and the rest by their name's extension, so
-// that a stream meets files of one kind one after another, as a dictionary likes them.
-struct TBlockKind {
-    MemberMethod method;
-    int level;
-    bool program;
-    std::string extension;  // lower case, of the name's last part
-    bool operator<(const TBlockKind& other) const {
-        return std::tie(method, level, program, extension) <
-               std::tie(other.method, other.level, other.program, other.extension);
-    }
-};
-
-std::string ExtensionOf(const std::string& packagePath) {
-    const std::string name = FilePart(packagePath);
-    const size_t dot = name.find_last_of('.');
-    return dot == std::string::npos ? std::string() : LowerCaseAscii(name.substr(dot + 1));
-}
-
-// Files of one stream method and level, under no key, go into blocks of up to kMaxBlockBytes:
-// programs and other files apart, each ordered by extension, then by path. A file that fits in
-// no block, or is alone in its block, gets a section of its own. The sections come in the order
-// of their first files in the package's path order.
+// Runs of files of one stream method and level, under no key, go into blocks of up to
+// kMaxBlockBytes; a file that fits in no block, or is alone in its run, gets a section of its own.
 std::vector<TSectionPlan> PlanSections(const std::vector<ArchiveMemberSource>& members,
                                        const std::vector<std::optional<uint16_t>>& keys,
                                        const std::vector<PendingFile>& files, bool solid) {
@@ -422,36 +398,25 @@ std::vector<TSectionPlan> PlanSections(const std::vector<ArchiveMemberSource>& m
                members[i].data.size() < kMaxBlockBytes;
     };
     std::vector<TSectionPlan> plan;
-    std::vector<std::pair<TBlockKind, size_t>> grouped;
-    for (size_t i = 0; i < members.size(); ++i) {
-        if (blockable(i))
-            grouped.push_back({{members[i].method, members[i].level, LooksLikeProgram(members[i].data),
-                                ExtensionOf(files[i].packagePath)},
-                               i});
-        else
-            plan.push_back({{i}});
-    }
-    // Files are in path order already: a stable sort keeps it within a kind.
-    std::stable_sort(grouped.begin(), grouped.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
     size_t blockBytes = 0;
-    const TBlockKind* last = nullptr;
-    std::vector<TSectionPlan> blocks;
-    for (const auto& [kind, i] : grouped) {
-        const bool fits = last && last->method == kind.method && last->level == kind.level &&
-                          last->program == kind.program && blockBytes + members[i].data.size() <= kMaxBlockBytes;
-        if (!fits) {
-            blocks.push_back({});
-            blockBytes = 0;
+    bool open = false;  // the last unit is a block that may take more files
+    for (size_t i = 0; i < members.size(); ++i) {
+        if (!blockable(i)) {
+            plan.push_back({{i}});
+            open = false;
+            continue;
         }
-        blocks.back().files.push_back(i);
+        const ArchiveMemberSource& first = open ? members[plan.back().files.front()] : members[i];
+        const bool fits = open && first.method == members[i].method && first.level == members[i].level &&
+                          blockBytes + members[i].data.size() <= kMaxBlockBytes;
+        if (!fits) {
+            plan.push_back({});
+            blockBytes = 0;
+            open = true;
+        }
+        plan.back().files.push_back(i);
         blockBytes += members[i].data.size();
-        last = &kind;
     }
-    for (TSectionPlan& block : blocks) plan.push_back(std::move(block));
-    std::stable_sort(plan.begin(), plan.end(), [](const TSectionPlan& a, const TSectionPlan& b) {
-        return *std::min_element(a.files.begin(), a.files.end()) < *std::min_element(b.files.begin(), b.files.end());
-    });
     return plan;
 }
 
@@ -544,7 +509,7 @@ std::string BuildPackage(const PackageDescription& d, const std::string& baseFol
     if (!s.licenceSource.empty())
         package.AddSection(package::kLicenceSection, SingleMemberArchive(LicenceMember(d, baseFolder)));
     // The files are read, then compressed on every core: runs of files that share a method and
-    // no key into blocks, every other file into its own archive (PlanSections says in what order).
+    // no key into blocks, every other file into its own archive; the sections go in file order.
     std::vector<ArchiveMemberSource> members(files.size());
     uint64_t fileBytes = 0;
     for (size_t i = 0; i < files.size(); ++i) {

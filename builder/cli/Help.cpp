@@ -73,7 +73,7 @@ const char* const kDescriptionReference =
     "                             high level), max LZMA with the x86 branch filter for programs;\n"
     "                             a file that would not shrink is stored (default: normal)\n"
     "  solid = yes|no             runs of files of one method (zstd or lzma) and key compressed\n"
-    "                             together in blocks of up to 32 MB, which makes the package\n"
+    "                             together in blocks of up to 128 MB, which makes the package\n"
     "                             smaller; no: each file compressed alone (default: yes)\n"
     "\n"
     "[file] (repeatable): one file\n"

@@ -378,9 +378,9 @@ TEST(PackageBuilder, ALongPasswordThatDoesNotScrambleToCtrlZIsKept) {
     EXPECT_EQ(passwords[0], password);
 }
 
-// Blocks take programs apart from other files, and each kind ordered by extension, then by
-// path; the sections come in the order of their first files, and every file reads back.
-TEST(PackageBuilder, BlocksGroupFilesByKind) {
+// Blocks hold runs of files in path order; a file kept out of blocks ends a run and keeps a
+// section of its own between them; every file reads back.
+TEST(PackageBuilder, BlocksHoldRunsInPathOrder) {
     TempTree tree;
     std::string program = "MZ" + std::string(0x3A, '\0') + std::string("\x40\0\0\0", 4) + std::string("PE\0\0", 4);
     program += std::string(3000, '\x90');
@@ -397,36 +397,41 @@ TEST(PackageBuilder, BlocksGroupFilesByKind) {
     };
     for (const auto& [path, bytes] : contents) tree.Write(path, bytes);
     for (const char* compression : {"normal", "max"}) {
-        const std::string description = std::string("[package]\ntitle = T\ncompression = ") + compression +
-                                        "\n[folder]\nsource = .\n";
+        std::string description = std::string("[package]\ntitle = T\ncompression = ") + compression + "\n";
+        for (const auto& [path, bytes] : contents) {
+            std::string packagePath = path;
+            std::replace(packagePath.begin(), packagePath.end(), '/', '\\');
+            description += "[file]\npath = " + packagePath + "\nsource = " + path + "\n";
+            if (path == "d.txt") description += "solid = no\n";
+        }
         TSectionImage image(BuildPackage(ParseDescription(description, "t.pkg"), tree.root.string(), kRuntime));
-        std::vector<std::string> blocks;
+        std::vector<std::string> sections;
         for (int32_t n = 1; n <= image.SectionCount(); ++n) {
             const std::string name = image.SectionName(n);
-            if (name.rfind("<block>", 0) != 0) continue;
-            TMemoryStream stream(image.ReadSection(name));
-            TArchiveReader reader(stream);
-            std::string members;
-            for (const TArchiveMember& member : reader.List()) members += (members.empty() ? "" : " ") + member.Name;
-            blocks.push_back(members);
-        }
-        ASSERT_EQ(blocks.size(), 2u) << compression;
-        EXPECT_EQ(blocks[0], "<root>\\zz <root>\\c.htm <root>\\sub\\f.htm <root>\\a.txt <root>\\d.txt") << compression;
-        EXPECT_EQ(blocks[1], "<root>\\b.dll <root>\\e.exe") << compression;
-
-        TCodecState state;
-        for (const std::string& name : {std::string("<block>000001"), std::string("<block>000002")}) {
+            if (name.rfind("<block>", 0) != 0) {
+                if (name.rfind("<root>", 0) == 0) sections.push_back(name);
+                continue;
+            }
             TMemoryStream stream(image.ReadSection(name));
             TArchiveReader reader(stream);
             const std::vector<TArchiveMember> members = reader.List();
+            std::string names;
+            TCodecState state;
             TBlockReader block(reader, stream, members, state);
             for (size_t i = 0; i < members.size(); ++i) {
+                names += (names.empty() ? "" : " ") + members[i].Name;
                 TMemoryStream out;
                 block.Expand(i, out);
                 std::string path = members[i].Name.substr(7);
                 std::replace(path.begin(), path.end(), '\\', '/');
                 EXPECT_EQ(out.Data(), contents.at(path)) << compression << " " << path;
             }
+            sections.push_back(name + ": " + names);
         }
+        ASSERT_EQ(sections.size(), 3u) << compression;
+        EXPECT_EQ(sections[0], "<block>000001: <root>\\a.txt <root>\\b.dll <root>\\c.htm") << compression;
+        EXPECT_EQ(sections[1], "<root>\\d.txt") << compression;
+        EXPECT_EQ(sections[2], "<block>000002: <root>\\e.exe <root>\\sub\\f.htm <root>\\zz") << compression;
+        EXPECT_EQ(MemberOf(image, "<root>\\d.txt"), contents.at("d.txt")) << compression;
     }
 }
