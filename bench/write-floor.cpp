@@ -29,7 +29,7 @@ int wmain(int argc, wchar_t** argv) {
     FILE* list = _wfopen(argv[1], L"rb");
     if (!list) return 2;
     const std::wstring dest = argv[2];
-    CreateDirectoryW(dest.c_str(), nullptr);
+    MakeFolders(dest + L"\\", 3);
     std::vector<char> piece(1 << 20, 'x');
     char line[8192];
     int files = 0;
