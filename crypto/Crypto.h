@@ -19,8 +19,9 @@ inline constexpr size_t kNonceSize = 12;
 inline constexpr size_t kTagSize = 16;
 
 // The system's cryptography could not do what was asked (not: a wrong key or damaged data,
-// which Open reports as false).
-TS_DECLARE_EXCEPTION(ECryptoError, Exception);
+// which Open reports as false). No class of its own: no caller tells it apart from another
+// failure, its text says what failed, and a class cost the runtime a quarter of a kilobyte.
+using ECryptoError = Exception;
 
 // Overwrites secret bytes in a way the compiler keeps.
 void Wipe(void* bytes, size_t size);
