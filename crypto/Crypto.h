@@ -68,7 +68,12 @@ public:
               uint8_t* tag) const;
 
 private:
-    void* key_ = nullptr;  // the backend's key object
+    // Constructed as soon as this returns, so that the destructor releases what a failing
+    // constructor had got.
+    TAesGcm() = default;
+
+    void* algorithm_ = nullptr;  // the backend's provider, if it has one
+    void* key_ = nullptr;        // the backend's key object
 };
 
 // Bytes from the system's cryptographic random source (builder only).
