@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "crypto/SealedStage.h"
+
 namespace chunks {
 namespace {
 
@@ -70,6 +72,13 @@ size_t TDecryptingStream::Read(void* buffer, size_t count) {
 int64_t TDecryptingStream::Seek(int64_t offset, os::SeekOrigin origin) {
     if (offset == 0 && origin == os::SeekOrigin::Current) return position_;
     return -1;
+}
+
+std::unique_ptr<TStream> OpenSealedMember(TStream& stored, const TArchiveMember& member, const crypto::TOpener* key,
+                                          const std::string& section, uint32_t chunkSize) {
+    if (!key || !member.Sealed) Damaged();
+    return std::make_unique<TDecryptingStream>(stored, member.StoredSize, chunkSize, *key,
+                                               TChunkBinding{section, member.Method, member.ExpandedSize});
 }
 
 void TDecryptingStream::Finish() {
