@@ -45,14 +45,15 @@ void DerivePbkdf2Sha256(std::string_view password, std::string_view salt, uint64
 // Each key has a provider of its own, set to GCM; the system keeps the key object itself
 // (Windows 7 and later).
 TAesGcm::TAesGcm(const TKeyBytes& key) : TAesGcm() {
-    Check(BCryptOpenAlgorithmProvider(&algorithm_, BCRYPT_AES_ALGORITHM, nullptr, 0), kFailed);
-    Check(BCryptSetProperty(algorithm_, BCRYPT_CHAINING_MODE,
-                            reinterpret_cast<PUCHAR>(const_cast<wchar_t*>(BCRYPT_CHAIN_MODE_GCM)),
-                            sizeof BCRYPT_CHAIN_MODE_GCM, 0),
-          kFailed);
-    Check(BCryptGenerateSymmetricKey(algorithm_, &key_, nullptr, 0,
-                                     const_cast<PUCHAR>(key.bytes), sizeof key.bytes, 0),
-          kFailed);
+    NTSTATUS status = BCryptOpenAlgorithmProvider(&algorithm_, BCRYPT_AES_ALGORITHM, nullptr, 0);
+    if (Succeeded(status))
+        status = BCryptSetProperty(algorithm_, BCRYPT_CHAINING_MODE,
+                                   reinterpret_cast<PUCHAR>(const_cast<wchar_t*>(BCRYPT_CHAIN_MODE_GCM)),
+                                   sizeof BCRYPT_CHAIN_MODE_GCM, 0);
+    if (Succeeded(status))
+        status = BCryptGenerateSymmetricKey(algorithm_, &key_, nullptr, 0, const_cast<PUCHAR>(key.bytes),
+                                            sizeof key.bytes, 0);
+    Check(status, kFailed);
 }
 
 TAesGcm::~TAesGcm() {
