@@ -154,7 +154,7 @@ TEncryptionSummary CheckEncryption(const TSectionImage& image, package::TLoadedP
             TCodecState state;
             TExpandOptions options;
             const TStageFunction stage([&](TStream& stored, const TArchiveMember& sealed) {
-                return chunks::OpenSealedMember(stored, sealed, *key, file.section, cipher->chunkSize);
+                return chunks::OpenSealedMember(stored, sealed, key, file.section, cipher->chunkSize);
             });
             options.Stage = &stage;
             reader.Expand(*member, expanded, state, options);

@@ -22,11 +22,11 @@ void PutU32At(std::string& out, size_t at, uint32_t value) {
 }  // namespace
 
 std::string ChunkAad(const TChunkBinding& binding, uint32_t index, bool last) {
-    std::string aad(kNameAt + binding.section.size(), '\0');
-    kChunkLabel.copy(aad.data(), kChunkLabel.size());
+    std::string aad(kChunkLabel);
+    aad.resize(kNameAt);
     aad[kMethodAt] = static_cast<char>(binding.method);
     PutU32At(aad, kSizeAt, static_cast<uint32_t>(binding.expandedSize));
-    binding.section.copy(aad.data() + kNameAt, binding.section.size());
+    aad += binding.section;
     SetChunkPlace(aad, index, last);
     return aad;
 }

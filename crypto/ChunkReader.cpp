@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "crypto/SealedStage.h"
+
 namespace chunks {
 namespace {
 
@@ -25,10 +27,10 @@ TDecryptingStream::TDecryptingStream(TStream& source, int64_t storedSize, uint32
       layout_(LayoutOf(storedSize, chunkSize)),
       opener_(opener),
       aad_(ChunkAad(binding, 0, false)),
-      sealed_(new uint8_t[chunkSize + kOverhead]),
-      plain_(new uint8_t[chunkSize]) {}
+      buffer_(new uint8_t[2 * size_t{chunkSize} + kOverhead]),
+      plain_(buffer_.get() + chunkSize + kOverhead) {}
 
-TDecryptingStream::~TDecryptingStream() { crypto::Wipe(plain_.get(), layout_.ChunkSize()); }
+TDecryptingStream::~TDecryptingStream() { crypto::Wipe(plain_, layout_.ChunkSize()); }
 
 // The chunk goes into a buffer of its own and is opened into another: some systems write the
 // plain bytes out before they find that the tag does not match, and nothing of a chunk that
@@ -36,12 +38,11 @@ TDecryptingStream::~TDecryptingStream() { crypto::Wipe(plain_.get(), layout_.Chu
 void TDecryptingStream::OpenNextChunk() {
     const size_t stored = layout_.StoredLength(next_);
     const size_t size = stored - kOverhead;
-    if (source_.Read(sealed_.get(), stored) != stored) Damaged();
-    const uint8_t* nonce = sealed_.get();
-    const uint8_t* tag = sealed_.get() + crypto::kNonceSize + size;
+    uint8_t* const sealed = buffer_.get();
+    if (source_.Read(sealed, stored) != stored) Damaged();
     SetChunkPlace(aad_, next_, next_ + 1 == layout_.Count());
-    if (!opener_.Open(nonce, aad_, sealed_.get() + crypto::kNonceSize, size, tag, plain_.get())) {
-        crypto::Wipe(plain_.get(), size);
+    if (!opener_.Open(sealed, aad_, sealed + crypto::kNonceSize, size, sealed + crypto::kNonceSize + size, plain_)) {
+        crypto::Wipe(plain_, size);
         Damaged();
     }
     ++next_;
@@ -59,7 +60,7 @@ size_t TDecryptingStream::Read(void* buffer, size_t count) {
             continue;
         }
         const size_t taken = std::min(count - delivered, plainSize_ - plainAt_);
-        std::memcpy(out + delivered, plain_.get() + plainAt_, taken);
+        std::memcpy(out + delivered, plain_ + plainAt_, taken);
         plainAt_ += taken;
         delivered += taken;
     }
@@ -70,6 +71,13 @@ size_t TDecryptingStream::Read(void* buffer, size_t count) {
 int64_t TDecryptingStream::Seek(int64_t offset, os::SeekOrigin origin) {
     if (offset == 0 && origin == os::SeekOrigin::Current) return position_;
     return -1;
+}
+
+std::unique_ptr<TStream> OpenSealedMember(TStream& stored, const TArchiveMember& member, const crypto::TOpener* key,
+                                          const std::string& section, uint32_t chunkSize) {
+    if (!key || !member.Sealed) Damaged();
+    return std::make_unique<TDecryptingStream>(stored, member.StoredSize, chunkSize, *key,
+                                               TChunkBinding{section, member.Method, member.ExpandedSize});
 }
 
 void TDecryptingStream::Finish() {

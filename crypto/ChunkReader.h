@@ -44,9 +44,10 @@ private:
     TChunkLayout layout_;
     const crypto::TOpener& opener_;
     std::string aad_;  // of the next chunk
-    std::unique_ptr<uint8_t[]> sealed_;  // one stored chunk
-    std::unique_ptr<uint8_t[]> plain_;   // what authenticated of it
-    uint32_t next_ = 0;                  // the next chunk to open
+    // One allocation: a stored chunk, then room for what authenticated of it.
+    const std::unique_ptr<uint8_t[]> buffer_;
+    uint8_t* const plain_;
+    uint32_t next_ = 0;  // the next chunk to open
     size_t plainSize_ = 0, plainAt_ = 0;
     int64_t position_ = 0;
 };

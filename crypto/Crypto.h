@@ -19,8 +19,9 @@ inline constexpr size_t kNonceSize = 12;
 inline constexpr size_t kTagSize = 16;
 
 // The system's cryptography could not do what was asked (not: a wrong key or damaged data,
-// which Open reports as false).
-TS_DECLARE_EXCEPTION(ECryptoError, Exception);
+// which Open reports as false). No class of its own: no caller tells it apart from another
+// failure, its text says what failed, and a class cost the runtime a quarter of a kilobyte.
+using ECryptoError = Exception;
 
 // Overwrites secret bytes in a way the compiler keeps.
 void Wipe(void* bytes, size_t size);
@@ -67,7 +68,12 @@ public:
               uint8_t* tag) const;
 
 private:
-    void* key_ = nullptr;  // the backend's key object
+    // Constructed as soon as this returns, so that the destructor releases what a failing
+    // constructor had got.
+    TAesGcm() = default;
+
+    void* algorithm_ = nullptr;  // the backend's provider, if it has one
+    void* key_ = nullptr;        // the backend's key object
 };
 
 // Bytes from the system's cryptographic random source (builder only).

@@ -13,7 +13,7 @@ void TAesGcm::Seal(const uint8_t* nonce, std::string_view aad, const uint8_t* pl
     BCRYPT_AUTHENTICATED_CIPHER_MODE_INFO info = MessageInfo(nonce, aad, tag);
     ULONG written = 0;
     UCHAR in0 = 0, out0 = 0;
-    Check(BCryptEncrypt(KeyOf(key_).Handle(), Buffer(plain, in0), static_cast<ULONG>(size), &info, nullptr, 0,
+    Check(BCryptEncrypt(static_cast<BCRYPT_KEY_HANDLE>(key_), Buffer(plain, in0), static_cast<ULONG>(size), &info, nullptr, 0,
                         Buffer(out, out0), static_cast<ULONG>(size), &written, 0),
           "The system's cryptography could not encrypt");
     if (written != size) throw ECryptoError("The system's cryptography could not encrypt");

@@ -12,10 +12,11 @@
 namespace chunks {
 
 // The plain bytes of `member` of the section `section` (its name as the package names it),
-// read from `stored`, its chunks of `chunkSize` opened by `key`. EDamagedMember for a member
-// that is not sealed (someone put it there in the clear) or whose stored size no run of chunks
-// has; reading raises EDamagedMember for a chunk that does not authenticate.
-std::unique_ptr<TStream> OpenSealedMember(TStream& stored, const TArchiveMember& member, const crypto::TOpener& key,
+// read from `stored`, its chunks of `chunkSize` opened by `key`. EDamagedMember, with the one
+// text of a chunk that does not authenticate, for a member that is not sealed (someone put it
+// there in the clear), for no key (null: its password was never given) or a stored size no
+// run of chunks has; reading raises it for a chunk that does not authenticate.
+std::unique_ptr<TStream> OpenSealedMember(TStream& stored, const TArchiveMember& member, const crypto::TOpener* key,
                                           const std::string& section, uint32_t chunkSize);
 
 }  // namespace chunks

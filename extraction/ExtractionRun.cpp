@@ -461,9 +461,7 @@ public:
     std::unique_ptr<TStream> Open(TStream& stored, const TArchiveMember& member) const override {
         const std::optional<package::TFileKey> file = keys_ ? keys_->Cipher().Find(name_) : std::nullopt;
         if (!file) return nullptr;
-        const crypto::TAesGcm* key = keys_->Key(file->key);
-        if (!key) throw EDamagedMember("An encrypted file whose key is not open");
-        return chunks::OpenSealedMember(stored, member, *key, name_, keys_->Cipher().ChunkSize());
+        return chunks::OpenSealedMember(stored, member, keys_->Key(file->key), name_, keys_->Cipher().ChunkSize());
     }
 
 private:

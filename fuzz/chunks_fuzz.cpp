@@ -85,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TCodecState state;
     TExpandOptions options;
     const TStageFunction stage([&](TStream& source, const TArchiveMember& member) {
-        return chunks::OpenSealedMember(source, member, opener, "<root>\\f.bin", chunkSize);
+        return chunks::OpenSealedMember(source, member, &opener, "<root>\\f.bin", chunkSize);
     });
     options.Stage = &stage;
     bool whole = true;

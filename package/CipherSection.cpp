@@ -1,5 +1,7 @@
 #include "package/CipherSection.h"
 
+#include <cstring>
+
 #include "crypto/ChunkFormat.h"
 
 namespace package {
@@ -98,7 +100,7 @@ TKeyCheck TCipherView::Check(uint16_t key) const {
     // The checks lie as the struct holds them: a nonce, then a tag.
     static_assert(sizeof(TKeyCheck) == crypto::kNonceSize + crypto::kTagSize);
     TKeyCheck check;
-    data_.copy(reinterpret_cast<char*>(&check), sizeof check, checksAt_ + key * sizeof check);
+    std::memcpy(&check, data_.data() + checksAt_ + key * sizeof check, sizeof check);
     return check;
 }
 

@@ -28,13 +28,16 @@
 #include <string_view>
 #include <vector>
 
+#include "archive/Codec.h"
 #include "crypto/Crypto.h"
 #include "platform/Exceptions.h"
 
 namespace package {
 
-// CIPHER.PAK that does not read as the format says: the package is damaged.
-TS_DECLARE_EXCEPTION(ECipherSectionError, Exception);
+// CIPHER.PAK that does not read as the format says: the package is damaged, as it is when a
+// member does not decode. No class of its own (which cost the runtime a quarter of a kilobyte):
+// every reader takes it by its text, and nothing that reads the section expands a member.
+using ECipherSectionError = EDamagedMember;
 
 // The least the builder uses; a description may ask for more, up to the most a reader takes
 // (a password must not cost a user minutes).

@@ -7,7 +7,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "package/CipherSection.h"
 
@@ -33,12 +32,13 @@ public:
 
 private:
     struct TDerived;
-    const crypto::TKeyBytes& Derived(const std::string& password);
+    const crypto::TAesGcm& Derived(const std::string& password);
 
     const std::string data_;
     const TCipherView cipher_;  // of data_
     std::unique_ptr<TDerived> derived_;  // the latest first; a list costs the program less than a vector
-    std::vector<std::unique_ptr<crypto::TAesGcm>> unlocked_;
+    // For each key, the derived key that unlocked it, or null.
+    const std::unique_ptr<const crypto::TAesGcm*[]> unlocked_;
 };
 
 }  // namespace package

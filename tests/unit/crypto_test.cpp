@@ -239,6 +239,68 @@ TEST(CipherSection, RefusesWhatDoesNotReadAsTheFormatSays) {
     }
 }
 
+TEST(CipherView, FindsEachFileByItsExactName) {
+    package::TCipherSection section = SampleSection();
+    section.files.push_back({"<root>\\a.txt", 1, true});  // listed twice: the first entry counts
+    section.files.push_back({"<root>\\b\\c.txt", 1, false});
+    const std::string data = package::EncodeCipherSection(section);
+    const package::TCipherView view(data);
+    struct TCase {
+        const char* name;
+        bool found;
+        uint16_t key;
+        bool ownPassword;
+    };
+    const TCase cases[] = {
+        {"<root>\\a.txt", true, 0, false},
+        {"<root>\\\xC3\xA9t\xC3\xA9.txt", true, 1, true},
+        {"<root>\\b\\c.txt", true, 1, false},
+        {"<root>\\A.txt", false, 0, false},
+        {"<root>\\a.txt ", false, 0, false},
+        {"<root>\\a.tx", false, 0, false},
+        {"a.txt", false, 0, false},
+        {"<root>\\b", false, 0, false},
+        {"", false, 0, false},
+    };
+    for (const TCase& c : cases) {
+        const std::optional<package::TFileKey> file = view.Find(c.name);
+        ASSERT_EQ(file.has_value(), c.found) << c.name;
+        if (!file) continue;
+        EXPECT_EQ(file->key, c.key) << c.name;
+        EXPECT_EQ(file->ownPassword, c.ownPassword) << c.name;
+    }
+    EXPECT_EQ(view.KeyCount(), 2);
+    EXPECT_EQ(view.PackageKey(), 0);
+    EXPECT_EQ(view.Check(1).tag[0], 9);
+}
+
+TEST(CipherView, RefusesADamagedSectionBeforeAnyLookup) {
+    const std::string good = package::EncodeCipherSection(SampleSection());
+    // Where the last entry's flags and key lie: the section ends with them.
+    const size_t flagsAt = good.size() - 1, keyAt = good.size() - 3;
+    auto patched = [&](size_t at, char byte) {
+        std::string s = good;
+        s[at] = byte;
+        return s;
+    };
+    const std::pair<const char*, std::string> cases[] = {
+        {"entry cut short", good.substr(0, good.size() - 1)},
+        {"entry of a key there is none of", patched(keyAt, 2)},
+        {"entry with unknown flags", patched(flagsAt, 3)},
+        {"one more entry counted than there is", [&] {
+             package::TCipherSection none = SampleSection();
+             none.files.clear();
+             const size_t countAt = package::EncodeCipherSection(none).size() - 4;
+             return patched(countAt, 3);
+         }()},
+    };
+    for (const auto& [what, data] : cases) {
+        EXPECT_THROW(package::TCipherView{data}, package::ECipherSectionError) << what;
+        EXPECT_THROW(package::TKeyRing{data}, package::ECipherSectionError) << what << ", a ring";
+    }
+    EXPECT_NO_THROW(package::TCipherView{good});
+}
+
 TEST(KeyRing, UnlocksByTheCheckAndDerivesEachPasswordOnce) {
     package::TCipherSection section = SampleSection();
     auto keyOf = [&](const std::string& password) { return crypto::TAesGcm(package::DeriveKey(password, section)); };
@@ -255,6 +317,12 @@ TEST(KeyRing, UnlocksByTheCheckAndDerivesEachPasswordOnce) {
     EXPECT_FALSE(ring.Unlock(1, "first"));
     EXPECT_FALSE(ring.Unlock(2, "first"));
     EXPECT_EQ(ring.Derivations(), 4u);  // "First", "first ", the second password, "first": each once
+    // A wrong password later locks nothing, and a key past the section's is never there.
+    EXPECT_FALSE(ring.Unlock(0, "zweite \xC3\xA9"));
+    EXPECT_NE(ring.Key(0), nullptr);
+    EXPECT_NE(ring.Key(0), ring.Key(1));
+    EXPECT_EQ(ring.Key(2), nullptr);
+    EXPECT_EQ(ring.Derivations(), 4u);
     // The unlocked key opens what the key sealed.
     ASSERT_NE(ring.Key(1), nullptr);
     const std::string stored = SealChunks(second, kBinding, "hello", kChunk);

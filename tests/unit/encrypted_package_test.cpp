@@ -74,7 +74,7 @@ std::string Decrypt(const std::string& package, const std::string& section, cons
     TCodecState state;
     TExpandOptions options;
     const TStageFunction stage([&](TStream& stored, const TArchiveMember& member) {
-        return chunks::OpenSealedMember(stored, member, *ring.Key(file->key), section, cipher.chunkSize);
+        return chunks::OpenSealedMember(stored, member, ring.Key(file->key), section, cipher.chunkSize);
     });
     options.Stage = &stage;
     reader.Expand(members.at(0), plain, state, options);

@@ -70,11 +70,10 @@ public:
 
     // The password a gate's question expects; a key's question tells none.
     static std::string Expected(const TPasswordMatch& match) {
-        const auto* expected = dynamic_cast<const TExpectedPassword*>(&match);
-        return expected ? expected->Expected() : "(key)";
+        return match.IsKey() ? "(key)" : std::string(match.Expected());
     }
     bool Answer(const TPasswordMatch& match, bool typed) const {
-        if (dynamic_cast<const TExpectedPassword*>(&match)) return typed;
+        if (!match.IsKey()) return typed;
         for (const std::string& password : tries)
             if (match.Matches(password)) return true;
         return false;

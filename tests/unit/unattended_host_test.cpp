@@ -22,7 +22,7 @@ public:
 
     std::string_view SectionData(const std::string&) override { return {}; }
     bool AskPackagePassword(const TPasswordMatch& match) override {
-        asked.push_back("package " + dynamic_cast<const TExpectedPassword&>(match).Expected());
+        asked.push_back("package " + std::string(match.Expected()));
         return true;
     }
     bool AskDestination(const std::vector<TDestinationRow>&, std::string& folder) override {
@@ -31,7 +31,7 @@ public:
         return true;
     }
     bool AskFilePassword(const TPasswordMatch& match, const std::string&) override {
-        asked.push_back("file " + dynamic_cast<const TExpectedPassword&>(match).Expected());
+        asked.push_back("file " + std::string(match.Expected()));
         return true;
     }
     TClashAnswer AskClash(const std::string&, const std::string&) override {
