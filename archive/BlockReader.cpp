@@ -18,7 +18,10 @@ bool InStream(const TArchiveMember& member) { return member.Method == static_cas
 
 }  // namespace
 
-bool IsBlockArchive(std::string_view compressId) { return compressId == "ZSB" || compressId == "LZB"; }
+bool IsBlockArchive(std::string_view compressId) {
+    const TMethodRow* row = FindMethodById(compressId);
+    return row && row->kind == TMethodKind::Block;
+}
 
 // The stream members' stored bytes one after another, the headers between them passed over.
 class TBlockReader::TStreamSource final : public TStream {
@@ -77,12 +80,13 @@ void TBlockReader::Open() {
         }
     source_ = std::make_unique<TStreamSource>(archive_, members_);
     const std::string& id = reader_.Head().CompressId;
+    if (!IsBlockArchive(id)) throw EUnrecognizedCompressionMethod("Unrecognized compression method in header");
+    // A block's row keeps its tables in its codec's slot.
+    const uint8_t slot = FindMethodById(id)->slot;
     if (id == "ZSB")
-        decoder_ = codec::OpenZstdStream(state_, FindMethodById("ZST")->slot, *source_);
-    else if (id == "LZB")
-        decoder_ = codec::OpenLzmaStream(state_, FindMethodById("LZM")->slot, *source_, total);
+        decoder_ = codec::OpenZstdStream(state_, slot, *source_);
     else
-        throw EUnrecognizedCompressionMethod("Unrecognized compression method in header");
+        decoder_ = codec::OpenLzmaStream(state_, slot, *source_, total);
 }
 
 void TBlockReader::Expand(size_t index, TStream& dest) {
@@ -114,14 +118,14 @@ void TBlockReader::Pass(size_t index, TStream* dest) {
     uint32_t sum = 0;
     try {
         if (!decoder_) Open();
-        std::vector<uint8_t> buffer(static_cast<size_t>(std::min<int64_t>(member.ExpandedSize, kPassSize)));
+        if (member.ExpandedSize > 0 && buffer_.empty()) buffer_.resize(kPassSize);
         for (int64_t left = member.ExpandedSize; left > 0;) {
-            const size_t n = decoder_->Read(buffer.data(), static_cast<size_t>(std::min<int64_t>(left, kPassSize)));
+            const size_t n = decoder_->Read(buffer_.data(), static_cast<size_t>(std::min<int64_t>(left, kPassSize)));
             if (n == 0) codec::ThrowDataEnded();
-            sum += codec::ByteSum(buffer.data(), n);
+            sum += codec::ByteSum(buffer_.data(), n);
             left -= static_cast<int64_t>(n);
             if (dest && !destFailed) try {
-                    dest->WriteBuffer(buffer.data(), n);
+                    dest->WriteBuffer(buffer_.data(), n);
                 } catch (const EWriteError& e) {
                     destFailed = true;
                     destFailure = e.Message();

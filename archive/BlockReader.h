@@ -60,4 +60,5 @@ private:
     size_t next_ = 0;       // the first member not yet passed
     bool failed_ = false;   // the stream failed: no later member of it can be read
     size_t lastInStream_ = 0;  // the stream's last member, after which the stream must end
+    std::vector<uint8_t> buffer_;  // one pass's decoded bytes, kept from member to member
 };
