@@ -13,8 +13,10 @@ namespace {
 
 // Reads a member header and its name at the stream's position. False ends the member list: an
 // incomplete header or name, and also a negative name length or stored size, which no
-// well-formed archive holds (a negative stored size would walk the stream backwards).
-bool ReadMemberHeader(TStream& stream, TArchiveMember& member) {
+// well-formed archive holds (a negative stored size would walk the stream backwards). With
+// `previous`, the name as stored takes its first byte's count of bytes from that name; one
+// that takes more than it has, or has no such byte, ends the list too.
+bool ReadMemberHeader(TStream& stream, TArchiveMember& member, const std::string* previous) {
     unsigned char raw[kMemberHeaderSize];
     member.HeaderOffset = stream.Position();
     if (stream.Read(raw, sizeof raw) != sizeof raw) return false;
@@ -25,6 +27,12 @@ bool ReadMemberHeader(TStream& stream, TArchiveMember& member) {
     if (nameLength > stream.Size() - stream.Position()) return false;
     member.Name.assign(static_cast<size_t>(nameLength), '\0');
     if (stream.Read(member.Name.data(), member.Name.size()) != member.Name.size()) return false;
+    if (previous) {
+        if (member.Name.empty()) return false;
+        const size_t shared = static_cast<uint8_t>(member.Name[0]);
+        if (shared > previous->size()) return false;
+        member.Name.replace(0, 1, *previous, 0, shared);
+    }
     member.DataOffset = member.HeaderOffset + kMemberHeaderSize + nameLength;
     member.FileDate = header.fileDate;
     member.Attributes = header.attributes;
@@ -118,10 +126,14 @@ int RecognizeMethod(const std::string& compressId, const TCustomMethod* custom) 
 std::vector<TArchiveMember> TArchiveReader::List() {
     std::vector<TArchiveMember> members;
     if (archive_.Size() < kArchiveHeaderSize + kMemberHeaderSize) return members;
+    const TMethodRow* row = FindMethodById(Head().CompressId);
+    const bool sharedNames = Head().MagicMatches && row && row->sharedNames;
     archive_.Seek(kArchiveHeaderSize, os::SeekOrigin::Begin);
     TArchiveMember member;
-    while (ReadMemberHeader(archive_, member)) {
+    std::string previous;
+    while (ReadMemberHeader(archive_, member, sharedNames ? &previous : nullptr)) {
         members.push_back(member);
+        if (sharedNames) previous = member.Name;
         archive_.Seek(member.DataOffset + member.StoredSize, os::SeekOrigin::Begin);
     }
     return members;

@@ -150,8 +150,9 @@ public:
     int CheckHead(const TCustomMethod* custom = nullptr);
     // The members in archive order: each header is read at the end of the member before it.
     // A header or name cut short, a negative name length or stored size ends the list, and an
-    // archive shorter than a header and one member header lists nothing. Never raises for
-    // what the archive holds.
+    // archive shorter than a header and one member header lists nothing. In a block whose
+    // names share their beginnings (archive/Methods.h), a name taking more of the one before
+    // than there is ends it too. Never raises for what the archive holds.
     std::vector<TArchiveMember> List();
     // Expands one member of List() into `dest`: the lock against the key, the method's codec
     // (or a copy, or the custom handler), then the checksum. Raises EInvalidKey, EBadChecksum,

@@ -81,9 +81,9 @@ void TBlockReader::Open() {
     source_ = std::make_unique<TStreamSource>(archive_, members_);
     const std::string& id = reader_.Head().CompressId;
     if (!IsBlockArchive(id)) throw EUnrecognizedCompressionMethod("Unrecognized compression method in header");
-    // A block's row keeps its tables in its codec's slot.
+    // A block's row keeps its tables in its codec's slot, which also says which codec it is.
     const uint8_t slot = FindMethodById(id)->slot;
-    if (id == "ZSB")
+    if (slot == FindMethodById("ZST")->slot)
         decoder_ = codec::OpenZstdStream(state_, slot, *source_);
     else
         decoder_ = codec::OpenLzmaStream(state_, slot, *source_, total);

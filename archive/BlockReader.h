@@ -2,7 +2,9 @@
 // with what came before it as its dictionary and pays the format's cost once, in its member
 // header.
 //
-// An archive whose identifier is "ZSB" (zstd) or "LZB" (LZMA) is a block. The stored bytes of
+// An archive whose identifier is "ZSB" or "ZSN" (zstd), "LZB" or "LZN" (LZMA) is a block; the
+// members of "ZSN" and "LZN" blocks share the beginnings of their names (archive/Methods.h),
+// which TArchiveReader::List puts back together. The stored bytes of
 // its members of the custom method (3), taken in archive order, are one stream: one zstd frame
 // with its checksum, or the filter byte, the LZMA properties and an LZMA stream closed by its
 // end marker, as a single "ZST" or "LZM" member holds them. Each such member is the next

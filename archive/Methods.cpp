@@ -16,9 +16,12 @@ constexpr TMethodRow kMethods[] = {
     // handler of the caller's: an archive written before them names none of them.
     {TMethod::Custom, "ZST", TMethodKind::Codec, codec::ExpandZstd, 4},
     {TMethod::Custom, "LZM", TMethodKind::Codec, codec::ExpandLzma, 5},
-    // Blocks: their members share the stream and the tables of the codec above them.
+    // Blocks: their members share the stream and the tables of the codec above them; those of
+    // the second pair also share the beginnings of their names.
     {TMethod::Custom, "ZSB", TMethodKind::Block, nullptr, 4},
     {TMethod::Custom, "LZB", TMethodKind::Block, nullptr, 5},
+    {TMethod::Custom, "ZSN", TMethodKind::Block, nullptr, 4, true},
+    {TMethod::Custom, "LZN", TMethodKind::Block, nullptr, 5, true},
 };
 
 }  // namespace

@@ -31,6 +31,9 @@ struct TMethodRow {
     // Where the codec keeps its tables in a TCodecState: the method number, or for a codec
     // behind the custom method a slot of its own.
     uint8_t slot;
+    // A block whose members' names share their beginnings: each name as stored is one byte, how
+    // many bytes it takes from the name before it, then the rest of it (ArchiveReader::List).
+    bool sharedNames = false;
 };
 
 // The row of a method number; null for a number no row has.

@@ -17,9 +17,22 @@ std::string BlockSectionName(size_t number) {
     return std::string(package::kBlockSectionPrefix) + digits;
 }
 
-std::string BlockArchive(const std::vector<ArchiveMemberSource>& files) { return BlockWriter(files).Bytes(); }
+std::string BlockArchive(const std::vector<ArchiveMemberSource>& files, bool sharedNames) {
+    return BlockWriter(files, sharedNames).Bytes();
+}
 
-ArchiveWriter BlockWriter(const std::vector<ArchiveMemberSource>& files) {
+namespace {
+
+// `name` as a block whose names share their beginnings stores it after `previous`.
+std::string SharedName(const std::string& previous, const std::string& name) {
+    size_t shared = 0;
+    while (shared < 255 && shared < previous.size() && shared < name.size() && previous[shared] == name[shared]) ++shared;
+    return static_cast<char>(shared) + name.substr(shared);
+}
+
+}  // namespace
+
+ArchiveWriter BlockWriter(const std::vector<ArchiveMemberSource>& files, bool sharedNames) {
     if (files.empty()) throw EBuildError("A block of no files");
     const MemberMethod method = files.front().method;
     const int level = files.front().level;
@@ -28,8 +41,6 @@ ArchiveWriter BlockWriter(const std::vector<ArchiveMemberSource>& files) {
     for (const ArchiveMemberSource& file : files) {
         if (file.method != method || file.level != level || file.key != 0)
             throw EBuildError("Files of another method, level or key in one block: " + file.name);
-        if (file.name.size() > static_cast<size_t>(std::numeric_limits<int16_t>::max()))
-            throw EBuildError("Member name longer than 32767 bytes: " + file.name.substr(0, 64) + "...");
         parts.push_back(file.data);
         total += file.data.size();
         if (LooksLikeProgram(file.data)) programBytes += file.data.size();
@@ -40,10 +51,10 @@ ArchiveWriter BlockWriter(const std::vector<ArchiveMemberSource>& files) {
     const char* id = nullptr;
     if (method == MemberMethod::Zstd) {
         stored = EncodeZstdStream(parts, LevelOf(method, level));
-        id = "ZSB";
+        id = sharedNames ? "ZSN" : "ZSB";
     } else if (method == MemberMethod::Lzma) {
         stored = EncodeLzmaStream(parts, LevelOf(method, level), programBytes * 2 > total);
-        id = "LZB";
+        id = sharedNames ? "LZN" : "LZB";
     } else {
         throw EBuildError("A block of a method that has no stream: " + files.front().name);
     }
@@ -51,7 +62,9 @@ ArchiveWriter BlockWriter(const std::vector<ArchiveMemberSource>& files) {
     writer.SetCompressId(id);
     for (size_t i = 0; i < files.size(); ++i) {
         EncodedMember member;
-        member.name = files[i].name;
+        member.name = sharedNames ? SharedName(i > 0 ? files[i - 1].name : std::string(), files[i].name) : files[i].name;
+        if (member.name.size() > static_cast<size_t>(std::numeric_limits<int16_t>::max()))
+            throw EBuildError("Member name longer than 32767 bytes: " + files[i].name.substr(0, 64) + "...");
         member.stored = std::move(stored[i]);
         member.compressId = id;
         MemberHeader& h = member.header;

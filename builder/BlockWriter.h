@@ -19,7 +19,9 @@ std::string BlockSectionName(size_t number);
 
 // The archive of a block of `files`, each of the same method (Zstd or Lzma) and level; their
 // names are the package's, "<root>\..." as written. The LZMA stream takes the x86 filter when
-// programs are most of its bytes.
-std::string BlockArchive(const std::vector<ArchiveMemberSource>& files);
+// programs are most of its bytes. Each name is stored as what it shares with the name before
+// it and the rest ("ZSN", "LZN"), unless `sharedNames` is false: whole, as the first blocks
+// held them ("ZSB", "LZB").
+std::string BlockArchive(const std::vector<ArchiveMemberSource>& files, bool sharedNames = true);
 // The same as a writer whose members may still be changed (tests make damaged blocks so).
-ArchiveWriter BlockWriter(const std::vector<ArchiveMemberSource>& files);
+ArchiveWriter BlockWriter(const std::vector<ArchiveMemberSource>& files, bool sharedNames = true);

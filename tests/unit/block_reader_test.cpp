@@ -108,16 +108,17 @@ std::vector<size_t> All(size_t count) {
 
 TEST(Blocks, ArchiveNamesTheBlockAndNoPlainReaderExpandsItsMembers) {
     TCodecState state;
-    for (const Method& m : kMethods) {
-        const std::string archive = BlockArchive(Sources(m, {"a", "b"}));
-        EXPECT_TRUE(IsBlockArchive(archive.substr(5, 3))) << m.name;
-        EXPECT_EQ(RecognizeMethod(archive.substr(5, 3)), 3) << m.name;
-        TMemoryStream stream(archive);
-        TArchiveReader reader(stream);
-        TMemoryStream dest;
-        EXPECT_THROW(reader.Expand(reader.List().front(), dest, state), EDamagedMember) << m.name;
-        EXPECT_EQ(dest.Data(), "") << m.name;
-    }
+    for (const Method& m : kMethods)
+        for (bool sharedNames : {true, false}) {
+            const std::string archive = BlockArchive(Sources(m, {"a", "b"}), sharedNames);
+            EXPECT_TRUE(IsBlockArchive(archive.substr(5, 3))) << m.name;
+            EXPECT_EQ(RecognizeMethod(archive.substr(5, 3)), 3) << m.name;
+            TMemoryStream stream(archive);
+            TArchiveReader reader(stream);
+            TMemoryStream dest;
+            EXPECT_THROW(reader.Expand(reader.List().front(), dest, state), EDamagedMember) << m.name;
+            EXPECT_EQ(dest.Data(), "") << m.name;
+        }
     EXPECT_FALSE(IsBlockArchive("ZST"));
     EXPECT_FALSE(IsBlockArchive("LZM"));
 }
@@ -138,7 +139,8 @@ TEST(Blocks, EveryFileComesBackWhicheverAreSkippedAndHoweverTheStreamIsCut) {
     TCodecState state;  // one for everything, as in a run
     for (const Method& m : kMethods)
         for (const Cut& cut : cuts) {
-            ArchiveWriter writer = BlockWriter(Sources(m, files));
+            // The first blocks, whose names are stored whole, read as ever.
+            ArchiveWriter writer = BlockWriter(Sources(m, files), cut.share != nullptr);
             if (cut.share) Share(writer, Stream(writer), cut.share);
             const std::string archive = writer.Bytes();
             for (const std::vector<size_t>& wanted : readings) {
@@ -149,6 +151,34 @@ TEST(Blocks, EveryFileComesBackWhicheverAreSkippedAndHoweverTheStreamIsCut) {
                 }
             }
         }
+}
+
+// Names stored after what they share with the one before come back as written, and one that
+// claims more of it than there is ends the listing there, as any damaged header does.
+TEST(Blocks, NamesThatShareTheirBeginningsListAsWritten) {
+    const std::string deep = "<root>\\" + std::string(300, 'd') + "\\";
+    const std::vector<std::vector<std::string>> cases = {
+        {"<root>\\a.txt", "<root>\\a.txt.bak", "<root>\\a", "<root>\\b\\c"},
+        {"<root>\\\xC3\xA9t\xC3\xA9.txt", "<root>\\\xC3\xA9\xE2\x82\xAC.txt", "x"},
+        {deep + "one", deep + "two", deep + "two"},  // more in common than one byte can say
+    };
+    for (const std::vector<std::string>& names : cases) {
+        std::vector<ArchiveMemberSource> sources = Sources(kMethods[1], std::vector<std::string>(names.size(), "data"));
+        for (size_t i = 0; i < names.size(); ++i) sources[i].name = names[i];
+        const std::string archive = BlockArchive(sources);
+        EXPECT_EQ(archive.substr(5, 3), "ZSN");
+        TMemoryStream stream(archive);
+        std::vector<std::string> listed;
+        for (const TArchiveMember& member : TArchiveReader(stream).List()) listed.push_back(member.Name);
+        EXPECT_EQ(listed, names);
+    }
+
+    ArchiveWriter writer = BlockWriter(Sources(kMethods[1], {"1", "2", "3"}));  // "<root>\\f0", ...
+    writer.Members()[2].name[0] = 10;  // the name before has 9 bytes
+    TMemoryStream stream(writer.Bytes());
+    const std::vector<TArchiveMember> members = TArchiveReader(stream).List();
+    ASSERT_EQ(members.size(), 2u);
+    EXPECT_EQ(members[1].Name, "<root>\\f1");
 }
 
 TEST(Blocks, ProgramsTakeTheBranchFilterWhenTheyAreMostOfTheBlock) {
