@@ -1,6 +1,7 @@
 // The floor of any extractor under the same system: writes the files of a list with no
 // reading, decoding or checking, as plainly as the system allows (create, write in 1 MiB
-// pieces, set the time, close), so that an extractor's time can be set beside it.
+// pieces, set the time, close; a file's folders made when it is in another folder than the
+// file before it), so that an extractor's time can be set beside it.
 // Usage: write-floor.exe LIST DEST   LIST: "SIZE RELATIVE\PATH" a line, UTF-8.
 #include <windows.h>
 
@@ -34,6 +35,7 @@ int wmain(int argc, wchar_t** argv) {
     char line[8192];
     int files = 0;
     const DWORD start = GetTickCount();
+    std::wstring folder;
     while (std::fgets(line, sizeof line, list)) {
         std::string text = line;
         while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
@@ -41,7 +43,10 @@ int wmain(int argc, wchar_t** argv) {
         if (space == std::string::npos) continue;
         unsigned long long left = std::stoull(text.substr(0, space));
         const std::wstring path = dest + L"\\" + Wide(text.substr(space + 1));
-        MakeFolders(path, dest.size() + 1);
+        if (path.compare(0, path.rfind(L'\\') + 1, folder) != 0) {
+            folder = path.substr(0, path.rfind(L'\\') + 1);
+            MakeFolders(path, dest.size() + 1);
+        }
         HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file == INVALID_HANDLE_VALUE) return 1;
         while (left > 0) {
