@@ -74,13 +74,19 @@ private:
     bool ConfirmFilePassword(const std::string& name);
     bool AskFilePassword(const std::string& name, const TPasswordMatch& match);
     void WriteSection(const std::string& name, const package::TBlockFile* blockFile);
-    bool ReadyDestination(const std::string& name, std::string& path, bool& fileStands);
-    void WriteBlockFile(const package::TBlockFile& file, const std::string& path, bool fileStands);
+    // Where a file goes: its path, whether a file still stands there to be replaced, or the new
+    // file made there for it.
+    struct TDestination {
+        std::string path;
+        bool fileStands = false;
+        TNewFile created;
+    };
+    bool ReadyDestination(const std::string& name, TDestination& dest);
+    void WriteBlockFile(const package::TBlockFile& file, TDestination& dest);
     TBlockReader& OpenBlock(const std::string& name);
     void MakeFolders(const std::string& folder);
     bool SettleClash(const std::string& path);
-    void WriteFile(TArchiveReader& reader, const std::string& name, const TArchiveMember& member,
-                   const std::string& path, bool fileStands);
+    void WriteFile(TArchiveReader& reader, const std::string& name, const TArchiveMember& member, TDestination& dest);
     void MakeShortcuts();
     std::string ShortcutListText();
     bool IsNotWritten(const std::string& target) const;
@@ -329,12 +335,11 @@ void TExtractionRun::WriteSection(const std::string& name, const package::TBlock
         if (name == unreadable) throw EFileNotWritten(reason::kNameNotRepresentable);
     const TSectionPlace place = PlaceOfSection(name);
     if (place == TSectionPlace::Refused) throw EFileNotWritten(reason::kLeadsOutside);
-    std::string path;
-    bool fileStands = false;
+    TDestination dest;
     if (blockFile) {
         // The shortcut list is read by the run, never packed with the files.
         if (place != TSectionPlace::Destination) throw EFileNotWritten(reason::kDamaged);
-        if (ReadyDestination(name, path, fileStands)) WriteBlockFile(*blockFile, path, fileStands);
+        if (ReadyDestination(name, dest)) WriteBlockFile(*blockFile, dest);
         return;
     }
     TSectionStream section = OpenSection(name);
@@ -347,27 +352,29 @@ void TExtractionRun::WriteSection(const std::string& name, const package::TBlock
         shortcutListPassed_ = true;
         return;
     }
-    if (ReadyDestination(name, path, fileStands)) WriteFile(reader, name, members[member], path, fileStands);
+    if (ReadyDestination(name, dest)) WriteFile(reader, name, members[member], dest);
 }
 
 // The file's folders made and a clash settled: false when the user keeps the file there.
-// `fileStands`: a file is still at the path, to be replaced.
-bool TExtractionRun::ReadyDestination(const std::string& name, std::string& path, bool& fileStands) {
+bool TExtractionRun::ReadyDestination(const std::string& name, TDestination& dest) {
+    std::string& path = dest.path;
     path = MapRoot(name, destFolder_);
     if (!FitsTheSystem(path)) throw EFileNotWritten(reason::kPathTooLong);
     MakeFolders(FolderPart(path));
-    // Asked once: on some systems a name that is not there costs a scan of its folder.
+    // Most files are new: made at once, their names are looked up once. Anything else there
+    // (a file, a folder, a name the system refuses) is looked at as it stands.
+    if (dest.created.Make(path)) return true;
     const uint32_t attributes = os::GetAttributes(path);
     const bool standing = attributes != os::kInvalidAttributes;
     if (standing && (attributes & os::kAttrDirectory) != 0) throw EFileNotWritten(reason::kFolderInTheWay);
     if (standing && !package_.ExtractToTemp && !SettleClash(path)) return false;
     // A clash settled by renaming the old file leaves none at the path.
-    fileStands = standing && os::FileExists(path);
+    dest.fileStands = standing && os::FileExists(path);
     return true;
 }
 
 // A file of a block: its block's stream is read on to it, past the files skipped since the last.
-void TExtractionRun::WriteBlockFile(const package::TBlockFile& file, const std::string& path, bool fileStands) {
+void TExtractionRun::WriteBlockFile(const package::TBlockFile& file, TDestination& dest) {
     TBlockReader& block = OpenBlock(file.Block);
     if (file.Member >= block.Members().size()) throw EFileNotWritten(reason::kDamaged);
     fileDone_ = 0;
@@ -377,10 +384,13 @@ void TExtractionRun::WriteBlockFile(const package::TBlockFile& file, const std::
         block.Expand(file.Member, counted);
         return TExpandResult::Done;
     };
-    if (WriteMemberFile(block.Members()[file.Member], path, fileStands, expand) != TMemberFileResult::Written)
+    TMemberFileOptions options;
+    options.Created = dest.created.File();
+    if (WriteMemberFile(block.Members()[file.Member], dest.path, dest.fileStands, expand, options) !=
+        TMemberFileResult::Written)
         throw EFileNotWritten(reason::kDamaged);
-    written_.FileWritten(path);
-    host_.FileDone(TFileOutcome::Written, path, "");
+    written_.FileWritten(dest.path);
+    host_.FileDone(TFileOutcome::Written, dest.path, "");
 }
 
 TBlockReader& TExtractionRun::OpenBlock(const std::string& name) {
@@ -472,17 +482,20 @@ private:
 // The member goes to its full destination path; an existing file is kept until the new one is
 // complete, and a member that fails leaves nothing behind (MemberFile.h).
 void TExtractionRun::WriteFile(TArchiveReader& reader, const std::string& name, const TArchiveMember& member,
-                               const std::string& path, bool fileStands) {
+                               TDestination& dest) {
     reader.CheckHead();
     // An archive that declares no bytes has nothing to expand.
     if (reader.Head().TotalSize <= 0) throw EFileNotWritten(reason::kDamaged);
     const TSealedStage stage(package_.Keys, name);
     TExpandOptions expand = expandOptions_;
     expand.Stage = &stage;
-    if (WriteMemberFile(reader, member, path, fileStands, codecState_, expand) != TMemberFileResult::Written)
+    TMemberFileOptions options;
+    options.Created = dest.created.File();
+    if (WriteMemberFile(reader, member, dest.path, dest.fileStands, codecState_, expand, options) !=
+        TMemberFileResult::Written)
         throw EFileNotWritten(reason::kDamaged);
-    written_.FileWritten(path);
-    host_.FileDone(TFileOutcome::Written, path, "");
+    written_.FileWritten(dest.path);
+    host_.FileDone(TFileOutcome::Written, dest.path, "");
 }
 
 void TExtractionRun::MakeShortcuts() {

@@ -65,8 +65,10 @@ TMemberFileResult WriteMemberFile(const TArchiveMember& member, const std::strin
         throw EInsufficientDiskSpace("Not enough disk space to expand " + path);
     if (options.MakeDirectories) MakeDirectoryPath(FolderPart(path));
 
-    std::string target;
-    std::unique_ptr<TFileStream> out = OpenOutput(path, standing, options.RaiseCreationErrors, target);
+    std::string target = path;
+    std::unique_ptr<TFileStream> out = options.Created && !standing
+                                           ? std::make_unique<TFileStream>(std::move(*options.Created))
+                                           : OpenOutput(path, standing, options.RaiseCreationErrors, target);
     if (!out) return TMemberFileResult::NotCreated;
     const uint32_t attributes = static_cast<uint16_t>(member.Attributes);
     try {
@@ -92,6 +94,18 @@ TMemberFileResult WriteMemberFile(const TArchiveMember& member, const std::strin
         os::SetAttributes(path, attributes);
     }
     return TMemberFileResult::Written;
+}
+
+TNewFile::~TNewFile() {
+    if (!file_.IsOpen()) return;
+    file_.Close();
+    os::RemoveFile(path_);
+}
+
+bool TNewFile::Make(const std::string& path) {
+    file_ = os::File::CreateNew(path);
+    path_ = path;
+    return file_.IsOpen();
 }
 
 int64_t AvailableSpaceFor(const std::string& path, bool standing, const TDriveFreeBytes& freeBytes) {

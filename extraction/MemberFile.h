@@ -11,6 +11,7 @@
 #include <string>
 
 #include "archive/ArchiveReader.h"
+#include "platform/Os.h"
 
 // Free bytes of a drive (1 = A:, 0 = the current one), -1 when unknown.
 using TDriveFreeBytes = std::function<int64_t(int drive)>;
@@ -23,6 +24,27 @@ struct TMemberFileOptions {
     // be made).
     bool MakeDirectories = false;
     TDriveFreeBytes FreeBytes;  // null: the system's
+    // A new empty file the caller made at the path (TNewFile), where no file stood: the member
+    // is written through it, which takes it over.
+    os::File* Created = nullptr;
+};
+
+// A file just made where none stood (os::File::CreateNew), removed again unless the writing of
+// a member takes it over: whatever fails between its making and the writing leaves no empty file.
+class TNewFile {
+public:
+    TNewFile() = default;
+    ~TNewFile();
+    TNewFile(const TNewFile&) = delete;
+    TNewFile& operator=(const TNewFile&) = delete;
+    // Whether a new file could be made at `path`; false when one stands there or it cannot be.
+    bool Make(const std::string& path);
+    // For TMemberFileOptions::Created: null when none was made.
+    os::File* File() { return file_.IsOpen() ? &file_ : nullptr; }
+
+private:
+    os::File file_;
+    std::string path_;
 };
 
 enum class TMemberFileResult { Written, NotCreated, Stopped };

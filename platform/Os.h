@@ -39,6 +39,10 @@ public:
     static File OpenReadWrite(const std::string& path, Share share);
     // New or truncated file for reading and writing, shared with nobody. Raises EFCreateError.
     static File Create(const std::string& path);
+    // A new file where none stands, for reading and writing, shared with nobody; closed when
+    // a file or folder stands there or it cannot be made. Asking first whether one stands
+    // would look the name up twice, and a name that is not there can cost a scan of its folder.
+    static File CreateNew(const std::string& path);
     // An existing folder, for questions about it and its volume; closed when it cannot be opened.
     static File OpenFolder(const std::string& path) noexcept;
 

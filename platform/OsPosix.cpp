@@ -71,6 +71,11 @@ File File::OpenReadWrite(const std::string& path, Share) {
     return File(fd);
 }
 
+File File::CreateNew(const std::string& path) {
+    const int fd = ::open(NativePath(path).c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    return fd < 0 ? File() : File(fd);
+}
+
 File File::Create(const std::string& path) {
     int fd = ::open(NativePath(path).c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) throw EFCreateError(OpenFailure("create", path));

@@ -128,6 +128,10 @@ File File::OpenReadWrite(const std::string& path, Share share) {
     return File(h);
 }
 
+File File::CreateNew(const std::string& path) {
+    return File(OpenHandle(path, GENERIC_READ | GENERIC_WRITE, 0, CREATE_NEW));
+}
+
 File File::Create(const std::string& path) {
     intptr_t h = OpenHandle(path, GENERIC_READ | GENERIC_WRITE, 0, CREATE_ALWAYS);
     if (h == kNoHandle) throw EFCreateError(Failure("create", path));

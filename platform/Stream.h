@@ -26,6 +26,7 @@ enum class FileMode { OpenRead, OpenReadWrite, Create };
 class TFileStream : public TStream {
 public:
     TFileStream(const std::string& path, FileMode mode, os::Share share = os::Share::Exclusive);
+    explicit TFileStream(os::File file) : file_(std::move(file)) {}
     size_t Read(void* buffer, size_t count) override { return file_.Read(buffer, count); }
     size_t Write(const void* buffer, size_t count) override { return file_.Write(buffer, count); }
     int64_t Seek(int64_t offset, os::SeekOrigin origin) override { return file_.Seek(offset, origin); }

@@ -348,6 +348,10 @@ TEST_F(ExtractionRunTest, FilesNotWrittenAreReportedWithTheirReason) {
          Archive("method.txt", "m", MemberMethod::Stored, [](ArchiveWriter& w) { w.SetCompressId("XYZ"); }),
          reason::kDamaged},
         {"an empty section", {}, "<root>\\empty-section.txt", "", reason::kDamaged},
+        // Found wanting only once its file has been made: the empty file goes again.
+        {"an archive that declares no bytes", {}, "<root>\\no-bytes.txt",
+         Archive("no-bytes.txt", "x", MemberMethod::Stored, [](ArchiveWriter& w) { w.SetTotalSize(0); }),
+         reason::kDamaged},
         {"a name that leaves the destination", {}, "<root>\\..\\escape.txt", Archive("escape.txt", "x"),
          reason::kLeadsOutside},
         {"a member named unlike its section", {}, "<root>\\member.txt", Archive("..\\escape.txt", "x"),
