@@ -478,7 +478,9 @@ void TExtractionRun::WriteFile(TArchiveReader& reader, const std::string& name, 
     if (reader.Head().TotalSize <= 0) throw EFileNotWritten(reason::kDamaged);
     const TSealedStage stage(package_.Keys, name);
     TExpandOptions expand = expandOptions_;
+#ifndef TS_MEASURE_WITHOUT_ENCRYPTION
     expand.Stage = &stage;
+#endif
     if (WriteMemberFile(reader, member, path, fileStands, codecState_, expand) != TMemberFileResult::Written)
         throw EFileNotWritten(reason::kDamaged);
     written_.FileWritten(path);
