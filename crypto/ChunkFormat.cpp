@@ -1,5 +1,7 @@
 #include "crypto/ChunkFormat.h"
 
+#include <cstring>
+
 namespace chunks {
 namespace {
 
@@ -9,32 +11,40 @@ constexpr std::string_view kChunkLabel = "TSXCHUNK";
 
 // The associated data: the label, the chunk's place (its index, 4 bytes, and last flag, 1), the
 // member's method (1) and expanded size (4), then the section's name, whose length is what
-// remains. Written in place rather than appended: the runtime makes one a member.
+// remains.
 constexpr size_t kPlaceAt = kChunkLabel.size();
 constexpr size_t kMethodAt = kPlaceAt + 5;
 constexpr size_t kSizeAt = kMethodAt + 1;
 constexpr size_t kNameAt = kSizeAt + 4;
 
-void PutU32At(std::string& out, size_t at, uint32_t value) {
-    for (size_t i = 0; i < 4; ++i) out[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+void PutU32At(uint8_t* out, uint32_t value) {
+    for (size_t i = 0; i < 4; ++i) out[i] = static_cast<uint8_t>(value >> (8 * i));
 }
 
 }  // namespace
 
-std::string ChunkAad(const TChunkBinding& binding, uint32_t index, bool last) {
-    std::string aad(kChunkLabel);
-    aad.resize(kNameAt);
-    aad[kMethodAt] = static_cast<char>(binding.method);
-    PutU32At(aad, kSizeAt, static_cast<uint32_t>(binding.expandedSize));
-    aad += binding.section;
+size_t ChunkAadSize(const TChunkBinding& binding) { return kNameAt + binding.section.size(); }
+
+void PutChunkAad(uint8_t* aad, const TChunkBinding& binding, uint32_t index, bool last) {
+    std::memcpy(aad, kChunkLabel.data(), kChunkLabel.size());
     SetChunkPlace(aad, index, last);
+    aad[kMethodAt] = binding.method;
+    PutU32At(aad + kSizeAt, static_cast<uint32_t>(binding.expandedSize));
+    if (!binding.section.empty()) std::memcpy(aad + kNameAt, binding.section.data(), binding.section.size());
+}
+
+void SetChunkPlace(uint8_t* aad, uint32_t index, bool last) {
+    PutU32At(aad + kPlaceAt, index);
+    aad[kPlaceAt + 4] = last ? 1 : 0;
+}
+
+std::string ChunkAad(const TChunkBinding& binding, uint32_t index, bool last) {
+    std::string aad(ChunkAadSize(binding), '\0');
+    PutChunkAad(reinterpret_cast<uint8_t*>(aad.data()), binding, index, last);
     return aad;
 }
 
-void SetChunkPlace(std::string& aad, uint32_t index, bool last) {
-    PutU32At(aad, kPlaceAt, index);
-    aad[kPlaceAt + 4] = static_cast<char>(last ? 1 : 0);
-}
+void Refuse(const char* why) { throw EDamagedMember(why); }
 
 std::optional<TChunkLayout> TChunkLayout::Of(int64_t storedSize, uint32_t chunkSize) {
     if (chunkSize < kSmallestChunkSize || chunkSize > kLargestChunkSize) return std::nullopt;

@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "archive/ArchiveFormat.h"
+#include "archive/Codec.h"
 #include "crypto/Crypto.h"
 
 namespace chunks {
@@ -35,6 +36,12 @@ inline constexpr uint32_t kDefaultChunkSize = 1024 * 1024;
 inline constexpr uint32_t kSmallestChunkSize = 1024;
 inline constexpr uint32_t kLargestChunkSize = 4 * 1024 * 1024;
 
+// Raises EDamagedMember(why): the one place that throws it for encrypted data and CIPHER.PAK,
+// so that no check carries a throw of its own.
+[[noreturn]] void Refuse(const char* why);
+// Every failure of a member's chunks is the same damage.
+[[noreturn]] inline void Damaged() { Refuse("Encrypted data do not authenticate -- the file is damaged or was changed"); }
+
 // What every chunk of one member is bound to besides its own place.
 struct TChunkBinding {
     std::string_view section;  // the section's name, as the package names it (not as stored)
@@ -42,10 +49,18 @@ struct TChunkBinding {
     int32_t expandedSize = 0;
 };
 
-// The associated data of chunk `index`.
-std::string ChunkAad(const TChunkBinding& binding, uint32_t index, bool last);
+// How long the associated data of each chunk of a member are.
+size_t ChunkAadSize(const TChunkBinding& binding);
+// Writes the associated data of chunk `index` into `aad` (ChunkAadSize bytes): the reader keeps
+// them in its one buffer instead of a string of their own.
+void PutChunkAad(uint8_t* aad, const TChunkBinding& binding, uint32_t index, bool last);
 // Turns the associated data of one chunk of a member into another's.
-void SetChunkPlace(std::string& aad, uint32_t index, bool last);
+void SetChunkPlace(uint8_t* aad, uint32_t index, bool last);
+// The associated data of chunk `index`, as a string.
+std::string ChunkAad(const TChunkBinding& binding, uint32_t index, bool last);
+inline void SetChunkPlace(std::string& aad, uint32_t index, bool last) {
+    SetChunkPlace(reinterpret_cast<uint8_t*>(aad.data()), index, last);
+}
 
 // Where the chunks of a member lie in its stored data.
 class TChunkLayout {

@@ -3,15 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "crypto/SealedStage.h"
 
 namespace chunks {
-namespace {
 
-// One place that throws, for the program's size: every failure of a member's chunks is the same damage.
-[[noreturn]] void Damaged() {
-    throw EDamagedMember("Encrypted data do not authenticate -- the file is damaged or was changed");
-}
+namespace {
 
 TChunkLayout LayoutOf(int64_t storedSize, uint32_t chunkSize) {
     const std::optional<TChunkLayout> layout = TChunkLayout::Of(storedSize, chunkSize);
@@ -22,13 +17,17 @@ TChunkLayout LayoutOf(int64_t storedSize, uint32_t chunkSize) {
 }  // namespace
 
 TDecryptingStream::TDecryptingStream(TStream& source, int64_t storedSize, uint32_t chunkSize,
-                                     const crypto::TOpener& opener, const TChunkBinding& binding)
+                                     const TChunkBinding& binding, const void* key, TOpen open)
     : source_(source),
       layout_(LayoutOf(storedSize, chunkSize)),
-      opener_(opener),
-      aad_(ChunkAad(binding, 0, false)),
-      buffer_(new uint8_t[2 * size_t{chunkSize} + kOverhead]),
-      plain_(buffer_.get() + chunkSize + kOverhead) {}
+      key_(key),
+      open_(open),
+      buffer_(new uint8_t[2 * size_t{chunkSize} + kOverhead + ChunkAadSize(binding)]),
+      plain_(buffer_.get() + chunkSize + kOverhead),
+      aad_(plain_ + chunkSize),
+      aadSize_(ChunkAadSize(binding)) {
+    PutChunkAad(aad_, binding, 0, false);
+}
 
 TDecryptingStream::~TDecryptingStream() { crypto::Wipe(plain_, layout_.ChunkSize()); }
 
@@ -41,7 +40,8 @@ void TDecryptingStream::OpenNextChunk() {
     uint8_t* const sealed = buffer_.get();
     if (source_.Read(sealed, stored) != stored) Damaged();
     SetChunkPlace(aad_, next_, next_ + 1 == layout_.Count());
-    if (!opener_.Open(sealed, aad_, sealed + crypto::kNonceSize, size, sealed + crypto::kNonceSize + size, plain_)) {
+    if (!open_(key_, sealed, {reinterpret_cast<const char*>(aad_), aadSize_}, sealed + crypto::kNonceSize, size,
+               sealed + crypto::kNonceSize + size, plain_)) {
         crypto::Wipe(plain_, size);
         Damaged();
     }
@@ -71,13 +71,6 @@ size_t TDecryptingStream::Read(void* buffer, size_t count) {
 int64_t TDecryptingStream::Seek(int64_t offset, os::SeekOrigin origin) {
     if (offset == 0 && origin == os::SeekOrigin::Current) return position_;
     return -1;
-}
-
-std::unique_ptr<TStream> OpenSealedMember(TStream& stored, const TArchiveMember& member, const crypto::TOpener* key,
-                                          const std::string& section, uint32_t chunkSize) {
-    if (!key || !member.Sealed) Damaged();
-    return std::make_unique<TDecryptingStream>(stored, member.StoredSize, chunkSize, *key,
-                                               TChunkBinding{section, member.Method, member.ExpandedSize});
 }
 
 void TDecryptingStream::Finish() {

@@ -39,30 +39,21 @@ struct TKeyBytes {
 void DerivePbkdf2Sha256(std::string_view password, std::string_view salt, uint64_t iterations, uint8_t* out,
                         size_t size);
 
-// Opens sealed messages: authenticates `size` bytes of ciphertext with `aad` and their tag and
-// decrypts them into `out` (room for `size` bytes). False when they do not authenticate: `out`
-// may then hold anything, and nothing of it may be used.
-class TOpener {
-public:
-    virtual bool Open(const uint8_t* nonce, std::string_view aad, const uint8_t* sealed, size_t size,
-                      const uint8_t* tag, uint8_t* out) const = 0;
-
-protected:
-    // Never deleted as an opener: no virtual destructor, whose variants the runtime would carry.
-    ~TOpener() = default;
-};
-
 // An AES-256-GCM key held by the system's cryptography: 12-byte nonces, 16-byte tags, one
-// complete message a call.
-class TAesGcm final : public TOpener {
+// complete message a call. No interface above it: the runtime has this one kind of key, and an
+// interface cost it a table and type information for each.
+class TAesGcm {
 public:
     explicit TAesGcm(const TKeyBytes& key);
     ~TAesGcm();
     TAesGcm(const TAesGcm&) = delete;
     TAesGcm& operator=(const TAesGcm&) = delete;
 
+    // Authenticates `size` bytes of ciphertext with `aad` and their tag and decrypts them into
+    // `out` (room for `size` bytes). False when they do not authenticate: `out` may then hold
+    // anything, and nothing of it may be used.
     bool Open(const uint8_t* nonce, std::string_view aad, const uint8_t* sealed, size_t size, const uint8_t* tag,
-              uint8_t* out) const override;
+              uint8_t* out) const;
     // Encrypts `size` bytes into `out` and gives their tag (builder only).
     void Seal(const uint8_t* nonce, std::string_view aad, const uint8_t* plain, size_t size, uint8_t* out,
               uint8_t* tag) const;

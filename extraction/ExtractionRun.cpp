@@ -5,7 +5,6 @@
 
 #include "archive/ArchiveReader.h"
 #include "archive/BlockReader.h"
-#include "crypto/SealedStage.h"
 #include "extraction/MemberFile.h"
 #include "extraction/NotWritten.h"
 #include "extraction/SectionPlacement.h"
@@ -313,11 +312,8 @@ bool TExtractionRun::ConfirmFilePassword(const std::string& name) {
     if (index >= 0 && !AskFilePassword(name, TExpectedPassword(package_.FilePasswords[index]))) return false;
     // An encrypted file of its own password asks for it as a protected file always has; one
     // under the package password has its key already.
-    const std::optional<package::TFileKey> file =
-        package_.Keys ? package_.Keys->Cipher().Find(name) : std::nullopt;
-    if (file && (file->ownPassword || !package_.Keys->Key(file->key)) &&
-        !AskFilePassword(name, TKeyPassword(*package_.Keys, file->key)))
-        return false;
+    const std::optional<uint16_t> key = package_.Keys ? package_.Keys->KeyToAsk(name) : std::nullopt;
+    if (key && !AskFilePassword(name, TKeyPassword(*package_.Keys, *key))) return false;
     return true;
 }
 
@@ -469,9 +465,7 @@ public:
     TSealedStage(const package::TKeyRing* keys, const std::string& name) : keys_(keys), name_(name) {}
 
     std::unique_ptr<TStream> Open(TStream& stored, const TArchiveMember& member) const override {
-        const std::optional<package::TFileKey> file = keys_ ? keys_->Cipher().Find(name_) : std::nullopt;
-        if (!file) return nullptr;
-        return chunks::OpenSealedMember(stored, member, keys_->Key(file->key), name_, keys_->Cipher().ChunkSize());
+        return keys_ ? keys_->OpenMember(stored, member, name_) : nullptr;
     }
 
 private:
@@ -488,7 +482,9 @@ void TExtractionRun::WriteFile(TArchiveReader& reader, const std::string& name, 
     if (reader.Head().TotalSize <= 0) throw EFileNotWritten(reason::kDamaged);
     const TSealedStage stage(package_.Keys, name);
     TExpandOptions expand = expandOptions_;
+#ifndef TS_MEASURE_WITHOUT_ENCRYPTION
     expand.Stage = &stage;
+#endif
     TMemberFileOptions options;
     options.Created = dest.created.File();
     if (WriteMemberFile(reader, member, dest.path, dest.fileStands, codecState_, expand, options) !=

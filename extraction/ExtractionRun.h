@@ -46,7 +46,11 @@ struct TRunPackage {
     TStringList FilePasswords;          // ... and their passwords, entry by entry
     std::string PackagePassword;        // empty: none
     // An encrypted package's keys (CIPHER.PAK), unlocked as the run goes; null: not encrypted.
+#ifndef TS_MEASURE_WITHOUT_ENCRYPTION
     package::TKeyRing* Keys = nullptr;
+#else
+    static constexpr package::TKeyRing* Keys = nullptr;
+#endif
     bool ExtractToTemp = false;
     std::string TempFolder;             // with its final backslash
     std::string OpenAfterPath;          // may hold <root>; empty: nothing

@@ -1,5 +1,8 @@
 #include "extraction/PasswordMatch.h"
 
 bool TPasswordMatch::Matches(const std::string& password) const {
-    return ring_ ? ring_->Unlock(key_, password) : password == expected_;
+#ifndef TS_MEASURE_WITHOUT_ENCRYPTION
+    if (ring_) return ring_->Unlock(key_, password);
+#endif
+    return password == expected_;
 }

@@ -44,7 +44,9 @@ TRunPackage RunPackageOf(const package::TLoadedPackage& loaded, const std::strin
     package.ProtectedFiles.Assign(loaded.ProtectedFiles);
     package.FilePasswords.Assign(loaded.FilePasswords);
     package.PackagePassword = loaded.PackagePassword;
+#ifndef TS_MEASURE_WITHOUT_ENCRYPTION
     package.Keys = loaded.Keys.get();
+#endif
     package.TempFolder = tempFolder;
     TRunSettings settings(package);
     package::ApplySettings(loaded.Settings, settings);

@@ -21,12 +21,12 @@
 
 namespace {
 
-class TStandInOpener final : public crypto::TOpener {
+class TStandInOpener {
 public:
     mutable std::string handedOn;  // what opened, in order
 
     bool Open(const uint8_t* nonce, std::string_view aad, const uint8_t* sealed, size_t size, const uint8_t* tag,
-              uint8_t* out) const override {
+              uint8_t* out) const {
         // The reader's associated data: label (8), index (4), last (1), ...
         const uint8_t index = static_cast<uint8_t>(aad[8]);
         const bool last = aad[12] != 0;

@@ -33,6 +33,12 @@ public:
         for (size_t i = b.size(); i-- > 0;) value = value << 8 | static_cast<uint8_t>(b[i]);
         return value;
     }
+    // A number that must lie from `least` to `most`: one call a field, for the program's size.
+    uint32_t Field(size_t size, uint32_t least, uint32_t most) {
+        const uint32_t value = Number(size);
+        Require(value >= least && value <= most);
+        return value;
+    }
     void Require(bool condition) { bad_ |= !condition; }
     bool Bad() const { return bad_; }
     size_t Left() const { return data_.size() - at_; }
@@ -52,13 +58,9 @@ struct TEntry {
 // One file's entry; the reader goes bad when it breaks the format.
 TEntry ReadEntry(TReader& in, uint16_t keyCount) {
     TEntry entry;
-    entry.section = in.Bytes(in.Number(2));
-    in.Require(!entry.section.empty());
-    entry.file.key = static_cast<uint16_t>(in.Number(2));
-    in.Require(entry.file.key < keyCount);
-    const uint32_t flags = in.Number(1);
-    in.Require((flags & ~1u) == 0);
-    entry.file.ownPassword = (flags & 1) != 0;
+    entry.section = in.Bytes(in.Field(2, 1, 0xFFFF));
+    entry.file.key = static_cast<uint16_t>(in.Field(2, 0, keyCount - 1u));
+    entry.file.ownPassword = in.Field(1, 0, 1) != 0;  // the only flag
     return entry;
 }
 
@@ -74,16 +76,11 @@ TCipherView::TCipherView(std::string_view data) : data_(data) {
     TReader in(data);
     in.Require(in.Bytes(8) == "TSCIPHER");
     // Version 1, PBKDF2-HMAC-SHA256, AES-256-GCM in chunks, no flags.
-    in.Require(in.Number(4) == 0x00010101);
-    iterations_ = in.Number(4);
-    in.Require(iterations_ >= 1 && iterations_ <= kMostIterations);
-    chunkSize_ = in.Number(4);
-    in.Require(chunkSize_ >= chunks::kSmallestChunkSize && chunkSize_ <= chunks::kLargestChunkSize);
-    const size_t saltSize = in.Number(1);
-    in.Require(saltSize > 0);
-    salt_ = in.Bytes(saltSize);
-    keyCount_ = static_cast<uint16_t>(in.Number(2));
-    in.Require(keyCount_ > 0 && keyCount_ != kNoKey);
+    in.Field(4, 0x00010101, 0x00010101);
+    iterations_ = in.Field(4, 1, kMostIterations);
+    chunkSize_ = in.Field(4, chunks::kSmallestChunkSize, chunks::kLargestChunkSize);
+    salt_ = in.Bytes(in.Field(1, 1, 0xFF));
+    keyCount_ = static_cast<uint16_t>(in.Field(2, 1, kNoKey - 1));
     packageKey_ = static_cast<uint16_t>(in.Number(2));
     in.Require(packageKey_ == kNoKey || packageKey_ < keyCount_);
     checksAt_ = in.At();
@@ -93,7 +90,7 @@ TCipherView::TCipherView(std::string_view data) : data_(data) {
     // Each entry takes at least 6 bytes, so a count the data cannot hold goes bad within them.
     for (uint32_t i = 0; i < fileCount_ && !in.Bad(); ++i) ReadEntry(in, keyCount_);
     in.Require(in.Left() == 0);
-    if (in.Bad()) throw ECipherSectionError(kDamaged);
+    if (in.Bad()) chunks::Refuse(kDamaged);
 }
 
 TKeyCheck TCipherView::Check(uint16_t key) const {

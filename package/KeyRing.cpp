@@ -1,38 +1,42 @@
 #include "package/KeyRing.h"
 
+#include "crypto/SealedStage.h"
+
 namespace package {
 
 // A password and the key it gives, made once: every key it is tried on is checked with the
 // same key object, and one that unlocks is that object.
 struct TKeyRing::TDerived {
-    TDerived(const std::string& typed, const crypto::TKeyBytes& bytes, std::unique_ptr<TDerived> rest)
-        : password(typed), key(bytes), next(std::move(rest)) {}
+    // The key first: a derivation that fails leaves no copy of the password behind.
+    TDerived(const std::string& typed, std::string_view salt, uint32_t iterations, TDerived* rest)
+        : key(DeriveKey(typed, salt, iterations)), password(typed), next(rest) {}
     ~TDerived() { crypto::Wipe(password.data(), password.size()); }
 
-    std::string password;
     const crypto::TAesGcm key;
-    std::unique_ptr<TDerived> next;  // last: a key that fails to be made leaves the list whole
+    std::string password;
+    TDerived* const next;
 };
 
 TKeyRing::TKeyRing(std::string_view cipherSection)
     : data_(cipherSection), cipher_(data_), unlocked_(new const crypto::TAesGcm*[cipher_.KeyCount()]()) {}
 
 TKeyRing::~TKeyRing() {
-    // One at a time: a passwords file of many lines would otherwise go in as deep a recursion.
-    while (derived_) derived_ = std::move(derived_->next);
+    while (TDerived* derived = derived_) {
+        derived_ = derived->next;
+        delete derived;
+    }
 }
 
 size_t TKeyRing::Derivations() const {
     size_t count = 0;
-    for (const TDerived* derived = derived_.get(); derived; derived = derived->next.get()) ++count;
+    for (const TDerived* derived = derived_; derived; derived = derived->next) ++count;
     return count;
 }
 
 const crypto::TAesGcm& TKeyRing::Derived(const std::string& password) {
-    for (const TDerived* derived = derived_.get(); derived; derived = derived->next.get())
+    for (const TDerived* derived = derived_; derived; derived = derived->next)
         if (derived->password == password) return derived->key;
-    derived_ = std::make_unique<TDerived>(password, DeriveKey(password, cipher_.Salt(), cipher_.Iterations()),
-                                          std::move(derived_));
+    derived_ = new TDerived(password, cipher_.Salt(), cipher_.Iterations(), derived_);
     return derived_->key;
 }
 
@@ -46,6 +50,19 @@ bool TKeyRing::Unlock(uint16_t key, const std::string& password) {
 
 const crypto::TAesGcm* TKeyRing::Key(uint16_t key) const {
     return key < cipher_.KeyCount() ? unlocked_[key] : nullptr;
+}
+
+std::optional<uint16_t> TKeyRing::KeyToAsk(std::string_view section) const {
+    const std::optional<TFileKey> file = cipher_.Find(section);
+    if (!file || (!file->ownPassword && unlocked_[file->key])) return std::nullopt;
+    return file->key;
+}
+
+std::unique_ptr<TStream> TKeyRing::OpenMember(TStream& stored, const TArchiveMember& member,
+                                              std::string_view section) const {
+    const std::optional<TFileKey> file = cipher_.Find(section);
+    if (!file) return nullptr;
+    return chunks::OpenSealedMember(stored, member, unlocked_[file->key], section, cipher_.ChunkSize());
 }
 
 }  // namespace package

@@ -5,10 +5,14 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "package/CipherSection.h"
+#include "platform/Stream.h"
+
+struct TArchiveMember;
 
 namespace package {
 
@@ -27,8 +31,15 @@ public:
     bool Unlock(uint16_t key, const std::string& password);
     // The key once unlocked, null before.
     const crypto::TAesGcm* Key(uint16_t key) const;
+    // The key whose password the file named `section` asks for before it is written: always
+    // its own password's, the package password's until it is unlocked; nothing for a file that
+    // is not encrypted or whose key is unlocked already.
+    std::optional<uint16_t> KeyToAsk(std::string_view section) const;
     // How many passwords have been derived: each distinct one once.
     size_t Derivations() const;
+    // The plain bytes of `member` of the file named `section` (as chunks::OpenSealedMember, with
+    // the file's key); null when the package does not list the file as encrypted.
+    std::unique_ptr<TStream> OpenMember(TStream& stored, const TArchiveMember& member, std::string_view section) const;
 
 private:
     struct TDerived;
@@ -36,7 +47,7 @@ private:
 
     const std::string data_;
     const TCipherView cipher_;  // of data_
-    std::unique_ptr<TDerived> derived_;  // the latest first; a list costs the program less than a vector
+    TDerived* derived_ = nullptr;  // owned; the latest first: a list costs the program less than a vector
     // For each key, the derived key that unlocked it, or null.
     const std::unique_ptr<const crypto::TAesGcm*[]> unlocked_;
 };

@@ -152,8 +152,12 @@ private:
             loaded_.Icon = Expand(archiveBytes);
             loaded_.HasIcon = true;
         } else if (section == kCipherSection) {
+#ifndef TS_MEASURE_WITHOUT_ENCRYPTION
             // Bytes, no archive: what turns the passwords into the keys of the encrypted files.
             loaded_.Keys = std::make_unique<TKeyRing>(std::string_view(archiveBytes));
+#else
+            throw ECipherSectionError("");
+#endif
         } else if (section == kPasswordSection) {
             TTextReader reader(Expand(archiveBytes));
             ReadPasswordFile(reader, loaded_.PackagePassword, loaded_.ProtectedFiles, loaded_.FilePasswords,

@@ -99,7 +99,15 @@ struct TLoadedPackage {
     std::string PackagePassword;  // PASSWORD.PAK; empty: none
     TStringList ProtectedFiles;
     TStringList FilePasswords;
+#ifndef TS_MEASURE_WITHOUT_ENCRYPTION
     std::unique_ptr<TKeyRing> Keys;  // CIPHER.PAK; null: not encrypted
+#else
+    // Never set, and no ring's destruction in the program.
+    struct TNoRing {
+        void operator()(TKeyRing*) const {}
+    };
+    std::unique_ptr<TKeyRing, TNoRing> Keys;
+#endif
     // INFO.PAK, line by line, and where a record ends (RecordDone) after each 17th line.
     std::vector<TSettingsLine> Settings;
     TInstallSettings Install;  // INSTALL.PAK
