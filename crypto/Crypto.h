@@ -45,6 +45,9 @@ void DerivePbkdf2Sha256(std::string_view password, std::string_view salt, uint64
 class TAesGcm {
 public:
     explicit TAesGcm(const TKeyBytes& key);
+    // The key PBKDF2-HMAC-SHA256(password, salt, iterations) gives, derived and made in one
+    // call, so that its bytes never leave the object (the runtime's one way to a key).
+    TAesGcm(std::string_view password, std::string_view salt, uint32_t iterations);
     ~TAesGcm();
     TAesGcm(const TAesGcm&) = delete;
     TAesGcm& operator=(const TAesGcm&) = delete;

@@ -41,6 +41,12 @@ void DerivePbkdf2Sha256(std::string_view password, std::string_view salt, uint64
 
 TAesGcm::TAesGcm(const TKeyBytes& key) : key_(new TKeyBytes(key)) {}
 
+TAesGcm::TAesGcm(std::string_view password, std::string_view salt, uint32_t iterations) : TAesGcm() {
+    auto* key = new TKeyBytes;
+    key_ = key;
+    DerivePbkdf2Sha256(password, salt, iterations, key->bytes, sizeof key->bytes);
+}
+
 TAesGcm::~TAesGcm() { delete static_cast<TKeyBytes*>(key_); }
 
 bool TAesGcm::Open(const uint8_t* nonce, std::string_view aad, const uint8_t* sealed, size_t size, const uint8_t* tag,

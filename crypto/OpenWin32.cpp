@@ -12,47 +12,56 @@ void cng::Fail(const char* what) { throw ECryptoError(what); }
 
 namespace {
 
-// The HMAC-SHA256 provider of one derivation.
-class THmacProvider {
-public:
-    THmacProvider() {
-        Check(BCryptOpenAlgorithmProvider(&handle_, BCRYPT_SHA256_ALGORITHM, nullptr, BCRYPT_ALG_HANDLE_HMAC_FLAG),
-              kFailed);
-    }
-    ~THmacProvider() { BCryptCloseAlgorithmProvider(handle_, 0); }
-    THmacProvider(const THmacProvider&) = delete;
-    THmacProvider& operator=(const THmacProvider&) = delete;
-    BCRYPT_ALG_HANDLE Handle() const { return handle_; }
+// PBKDF2-HMAC-SHA256 through an HMAC provider opened into `hmac`, which the caller closes
+// whatever this returns.
+NTSTATUS Derive(BCRYPT_ALG_HANDLE& hmac, std::string_view password, std::string_view salt, uint64_t iterations,
+                uint8_t* out, size_t size) {
+    if (iterations == 0 || password.size() > ULONG_MAX || salt.size() > ULONG_MAX || size > ULONG_MAX)
+        Fail(kFailed);
+    NTSTATUS status = BCryptOpenAlgorithmProvider(&hmac, BCRYPT_SHA256_ALGORITHM, nullptr, BCRYPT_ALG_HANDLE_HMAC_FLAG);
+    if (Succeeded(status))
+        status = BCryptDeriveKeyPBKDF2(hmac, reinterpret_cast<PUCHAR>(const_cast<char*>(password.data())),
+                                       static_cast<ULONG>(password.size()),
+                                       reinterpret_cast<PUCHAR>(const_cast<char*>(salt.data())),
+                                       static_cast<ULONG>(salt.size()), iterations, out, static_cast<ULONG>(size), 0);
+    return status;
+}
 
-private:
-    BCRYPT_ALG_HANDLE handle_ = nullptr;
-};
+// A provider of its own for the key, set to GCM, and the key object, which the system keeps
+// (Windows 7 and later); the key's owner releases whatever this got.
+NTSTATUS MakeKey(BCRYPT_ALG_HANDLE& algorithm, BCRYPT_KEY_HANDLE& key, const TKeyBytes& bytes) {
+    NTSTATUS status = BCryptOpenAlgorithmProvider(&algorithm, BCRYPT_AES_ALGORITHM, nullptr, 0);
+    if (Succeeded(status))
+        status = BCryptSetProperty(algorithm, BCRYPT_CHAINING_MODE,
+                                   reinterpret_cast<PUCHAR>(const_cast<wchar_t*>(BCRYPT_CHAIN_MODE_GCM)),
+                                   sizeof BCRYPT_CHAIN_MODE_GCM, 0);
+    if (Succeeded(status))
+        status = BCryptGenerateSymmetricKey(algorithm, &key, nullptr, 0, const_cast<PUCHAR>(bytes.bytes),
+                                            sizeof bytes.bytes, 0);
+    return status;
+}
 
 }  // namespace
 
 void DerivePbkdf2Sha256(std::string_view password, std::string_view salt, uint64_t iterations, uint8_t* out,
                         size_t size) {
-    if (iterations == 0 || password.size() > ULONG_MAX || salt.size() > ULONG_MAX || size > ULONG_MAX)
-        Fail(kFailed);
-    const THmacProvider hmac;
-    Check(BCryptDeriveKeyPBKDF2(hmac.Handle(), reinterpret_cast<PUCHAR>(const_cast<char*>(password.data())),
-                                static_cast<ULONG>(password.size()),
-                                reinterpret_cast<PUCHAR>(const_cast<char*>(salt.data())),
-                                static_cast<ULONG>(salt.size()), iterations, out, static_cast<ULONG>(size), 0),
-          kFailed);
+    BCRYPT_ALG_HANDLE hmac = nullptr;
+    const NTSTATUS status = Derive(hmac, password, salt, iterations, out, size);
+    if (hmac) BCryptCloseAlgorithmProvider(hmac, 0);
+    Check(status, kFailed);
 }
 
-// Each key has a provider of its own, set to GCM; the system keeps the key object itself
-// (Windows 7 and later).
-TAesGcm::TAesGcm(const TKeyBytes& key) : TAesGcm() {
-    NTSTATUS status = BCryptOpenAlgorithmProvider(&algorithm_, BCRYPT_AES_ALGORITHM, nullptr, 0);
-    if (Succeeded(status))
-        status = BCryptSetProperty(algorithm_, BCRYPT_CHAINING_MODE,
-                                   reinterpret_cast<PUCHAR>(const_cast<wchar_t*>(BCRYPT_CHAIN_MODE_GCM)),
-                                   sizeof BCRYPT_CHAIN_MODE_GCM, 0);
-    if (Succeeded(status))
-        status = BCryptGenerateSymmetricKey(algorithm_, &key_, nullptr, 0, const_cast<PUCHAR>(key.bytes),
-                                            sizeof key.bytes, 0);
+TAesGcm::TAesGcm(const TKeyBytes& key) : TAesGcm() { Check(MakeKey(algorithm_, key_, key), kFailed); }
+
+// The derivation's HMAC provider is held where the key's provider goes, and closed before that
+// is opened: the destructor is the one owner that releases what a failure left, and the derived
+// bytes are wiped as the constructor returns or fails.
+TAesGcm::TAesGcm(std::string_view password, std::string_view salt, uint32_t iterations) : TAesGcm() {
+    TKeyBytes key;
+    NTSTATUS status = Derive(algorithm_, password, salt, iterations, key.bytes, sizeof key.bytes);
+    if (algorithm_) BCryptCloseAlgorithmProvider(algorithm_, 0);
+    algorithm_ = nullptr;
+    if (Succeeded(status)) status = MakeKey(algorithm_, key_, key);
     Check(status, kFailed);
 }
 

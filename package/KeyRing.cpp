@@ -9,7 +9,7 @@ namespace package {
 struct TKeyRing::TDerived {
     // The key first: a derivation that fails leaves no copy of the password behind.
     TDerived(const std::string& typed, std::string_view salt, uint32_t iterations, TDerived* rest)
-        : key(DeriveKey(typed, salt, iterations)), password(typed), next(rest) {}
+        : key(typed, salt, iterations), password(typed), next(rest) {}
     ~TDerived() { crypto::Wipe(password.data(), password.size()); }
 
     const crypto::TAesGcm key;
