@@ -77,27 +77,37 @@ struct TCustomMethod {
 };
 
 // A stage stacked in front of the codec: from the member's stored bytes, the bytes its method
-// expands. Giving back null leaves the stored bytes as they are. An interface rather than a
-// std::function: the runtime's one stage then brings no closure's type information and copier.
+// expands. Giving back null leaves the stored bytes as they are. A plain function and its
+// context rather than an interface or a std::function: the runtime's one stage then brings no
+// table, type information or closure's copier.
 class TMemberStage {
 public:
-    virtual std::unique_ptr<TStream> Open(TStream& stored, const TArchiveMember& member) const = 0;
+    using TOpen = std::unique_ptr<TStream> (*)(const void* context, TStream& stored, const TArchiveMember& member);
+    TMemberStage(TOpen open, const void* context) : open_(open), context_(context) {}
+    // The stage holds its context by address: a copy would open through the original's.
+    TMemberStage(const TMemberStage&) = delete;
+    TMemberStage& operator=(const TMemberStage&) = delete;
 
-protected:
-    ~TMemberStage() = default;
+    std::unique_ptr<TStream> Open(TStream& stored, const TArchiveMember& member) const {
+        return open_(context_, stored, member);
+    }
+
+private:
+    const TOpen open_;
+    const void* const context_;
 };
 
 // A stage made of a callable, for callers that have a lambda at hand.
 template <class F>
 class TStageFunction final : public TMemberStage {
 public:
-    explicit TStageFunction(F open) : open_(std::move(open)) {}
-    std::unique_ptr<TStream> Open(TStream& stored, const TArchiveMember& member) const override {
-        return open_(stored, member);
-    }
+    explicit TStageFunction(F open) : TMemberStage(&Call, this), call_(std::move(open)) {}
 
 private:
-    F open_;
+    static std::unique_ptr<TStream> Call(const void* self, TStream& stored, const TArchiveMember& member) {
+        return static_cast<const TStageFunction*>(self)->call_(stored, member);
+    }
+    F call_;
 };
 
 // Whether a stored member's data are held to its header: its checksum (the byte sum the builder

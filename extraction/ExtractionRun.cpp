@@ -460,18 +460,15 @@ bool TExtractionRun::SettleClash(const std::string& path) {
 // An encrypted file opens only through its key, and only from chunks its key sealed. A file the
 // package does not list as encrypted has no stage (the reader refuses a member of it that says
 // it is encrypted).
-class TSealedStage final : public TMemberStage {
-public:
-    TSealedStage(const package::TKeyRing* keys, const std::string& name) : keys_(keys), name_(name) {}
-
-    std::unique_ptr<TStream> Open(TStream& stored, const TArchiveMember& member) const override {
-        return keys_ ? keys_->OpenMember(stored, member, name_) : nullptr;
-    }
-
-private:
-    const package::TKeyRing* keys_;
-    const std::string& name_;
+struct TSealed {
+    const package::TKeyRing* keys;
+    const std::string& name;
 };
+
+std::unique_ptr<TStream> OpenSealed(const void* context, TStream& stored, const TArchiveMember& member) {
+    const auto* sealed = static_cast<const TSealed*>(context);
+    return sealed->keys ? sealed->keys->OpenMember(stored, member, sealed->name) : nullptr;
+}
 
 // The member goes to its full destination path; an existing file is kept until the new one is
 // complete, and a member that fails leaves nothing behind (MemberFile.h).
@@ -480,7 +477,8 @@ void TExtractionRun::WriteFile(TArchiveReader& reader, const std::string& name, 
     reader.CheckHead();
     // An archive that declares no bytes has nothing to expand.
     if (reader.Head().TotalSize <= 0) throw EFileNotWritten(reason::kDamaged);
-    const TSealedStage stage(package_.Keys, name);
+    const TSealed sealed{package_.Keys, name};
+    const TMemberStage stage(&OpenSealed, &sealed);
     TExpandOptions expand = expandOptions_;
 #ifndef TS_MEASURE_WITHOUT_ENCRYPTION
     expand.Stage = &stage;
