@@ -21,7 +21,7 @@ template <class TKey>
 std::unique_ptr<TStream> OpenSealedMember(TStream& stored, const TArchiveMember& member, const TKey* key,
                                           std::string_view section, uint32_t chunkSize) {
     if (!key || !member.Sealed) Damaged();
-    return std::make_unique<TDecryptingStream>(stored, member.StoredSize, chunkSize, *key,
+    return std::make_unique<TDecryptingStreamOf<TKey>>(stored, member.StoredSize, chunkSize, *key,
                                                TChunkBinding{section, member.Method, member.ExpandedSize});
 }
 
