@@ -1,5 +1,7 @@
 #include "package/KeyRing.h"
 
+#include <utility>
+
 #include "crypto/SealedStage.h"
 
 namespace package {
@@ -17,8 +19,8 @@ struct TKeyRing::TDerived {
     TDerived* const next;
 };
 
-TKeyRing::TKeyRing(std::string_view cipherSection)
-    : data_(cipherSection), cipher_(data_), unlocked_(new const crypto::TAesGcm*[cipher_.KeyCount()]()) {}
+TKeyRing::TKeyRing(std::string cipherSection)
+    : data_(std::move(cipherSection)), cipher_(data_), unlocked_(new const crypto::TAesGcm*[cipher_.KeyCount()]()) {}
 
 TKeyRing::~TKeyRing() {
     while (TDerived* derived = derived_) {

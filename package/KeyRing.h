@@ -19,8 +19,9 @@ namespace package {
 class TKeyRing {
 public:
     // Of the data of CIPHER.PAK (ECipherSectionError as TCipherView), kept by the ring and read
-    // in place.
-    explicit TKeyRing(std::string_view cipherSection);
+    // in place: taken by value, so that the loader's copy is the ring's.
+    explicit TKeyRing(std::string cipherSection);
+    explicit TKeyRing(std::string_view cipherSection) : TKeyRing(std::string(cipherSection)) {}
     ~TKeyRing();
     TKeyRing(const TKeyRing&) = delete;
     TKeyRing& operator=(const TKeyRing&) = delete;

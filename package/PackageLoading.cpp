@@ -1,6 +1,7 @@
 #include "package/PackageLoading.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "archive/BlockReader.h"
 #include "package/CipherSection.h"
@@ -144,7 +145,7 @@ private:
         return ExpandControlMember(archiveBytes, codecState_, events_, loaded_.StoredCheck);
     }
 
-    void ReadControlSection(std::string_view section, const std::string& archiveBytes) {
+    void ReadControlSection(std::string_view section, std::string archiveBytes) {
         if (section == kDocumentSection) {
             loaded_.Document = Expand(archiveBytes);
             loaded_.HasDocument = true;
@@ -154,7 +155,7 @@ private:
         } else if (section == kCipherSection) {
 #ifndef TS_MEASURE_WITHOUT_ENCRYPTION
             // Bytes, no archive: what turns the passwords into the keys of the encrypted files.
-            loaded_.Keys = std::make_unique<TKeyRing>(std::string_view(archiveBytes));
+            loaded_.Keys = std::make_unique<TKeyRing>(std::move(archiveBytes));
 #else
             throw ECipherSectionError("");
 #endif
