@@ -37,10 +37,15 @@ ArchiveWriter BlockWriter(const std::vector<ArchiveMemberSource>& files, bool sh
     const MemberMethod method = files.front().method;
     const int level = files.front().level;
     std::vector<std::string_view> parts;
+    std::vector<std::string> names;  // as the block stores them
     size_t programBytes = 0, total = 0;
-    for (const ArchiveMemberSource& file : files) {
+    for (size_t i = 0; i < files.size(); ++i) {
+        const ArchiveMemberSource& file = files[i];
         if (file.method != method || file.level != level || file.key != 0)
             throw EBuildError("Files of another method, level or key in one block: " + file.name);
+        names.push_back(sharedNames ? SharedName(i > 0 ? files[i - 1].name : std::string(), file.name) : file.name);
+        if (names.back().size() > static_cast<size_t>(std::numeric_limits<int16_t>::max()))
+            throw EBuildError("Member name longer than 32767 bytes: " + file.name.substr(0, 64) + "...");
         parts.push_back(file.data);
         total += file.data.size();
         if (LooksLikeProgram(file.data)) programBytes += file.data.size();
@@ -62,9 +67,7 @@ ArchiveWriter BlockWriter(const std::vector<ArchiveMemberSource>& files, bool sh
     writer.SetCompressId(id);
     for (size_t i = 0; i < files.size(); ++i) {
         EncodedMember member;
-        member.name = sharedNames ? SharedName(i > 0 ? files[i - 1].name : std::string(), files[i].name) : files[i].name;
-        if (member.name.size() > static_cast<size_t>(std::numeric_limits<int16_t>::max()))
-            throw EBuildError("Member name longer than 32767 bytes: " + files[i].name.substr(0, 64) + "...");
+        member.name = std::move(names[i]);
         member.stored = std::move(stored[i]);
         member.compressId = id;
         MemberHeader& h = member.header;

@@ -406,8 +406,8 @@ std::vector<TSectionPlan> PlanSections(const std::vector<ArchiveMemberSource>& m
             open = false;
             continue;
         }
-        const ArchiveMemberSource& first = open ? members[plan.back().files.front()] : members[i];
-        const bool fits = open && first.method == members[i].method && first.level == members[i].level &&
+        const ArchiveMemberSource* first = open ? &members[plan.back().files.front()] : nullptr;
+        const bool fits = first && first->method == members[i].method && first->level == members[i].level &&
                           blockBytes + members[i].data.size() <= kMaxBlockBytes;
         if (!fits) {
             plan.push_back({});
